@@ -8,7 +8,8 @@ function(scanhost_add_gtest name)
 endfunction()
 
 # scanhost_add_fuzzer(NAME SOURCES... LIBS...): a libFuzzer target, built only
-# with SCANHOST_FUZZ. Its seed corpus lives in tests/fuzz/corpus/NAME.
+# with SCANHOST_FUZZ, as part of the `fuzzers` target. Its seed corpus lives in
+# tests/fuzz/corpus/NAME; scripts/fuzz.sh runs every target for a bounded time.
 function(scanhost_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT SCANHOST_FUZZ)
@@ -18,6 +19,7 @@ function(scanhost_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # scanhost_add_benchmark(NAME SOURCES... LIBS...): a Google Benchmark program (not a test).
