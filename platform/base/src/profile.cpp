@@ -1,0 +1,178 @@
+// Profile (ini) files. Readers parse the whole file each call: the files are a
+// few lines long and read rarely, and it keeps every reader consistent with
+// the last complete write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JzBase.h"
+#include "text_util.h"
+
+namespace {
+
+// Serialises writers inside the process; the rename makes each write atomic
+// for readers in any process.
+std::mutex g_write_mutex;
+
+bool ReadLines(const char* file, std::vector<std::string>* lines) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+    }
+    return true;
+}
+
+// "[name]" (surrounding blanks allowed) gives name.
+bool SectionName(const std::string& line, std::string* name) {
+    std::string t = jzbase::Trim(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+    *name = jzbase::Trim(t.substr(1, t.size() - 2));
+    return true;
+}
+
+bool KeyValue(const std::string& line, std::string* key, std::string* value) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    std::string t = jzbase::Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') return false;
+    *key = jzbase::Trim(line.substr(0, eq));
+    *value = jzbase::Trim(line.substr(eq + 1));
+    return true;
+}
+
+bool Lookup(const char* file, const char* section, const char* key, std::string* value) {
+    std::vector<std::string> lines;
+    if (!file || !section || !key || !ReadLines(file, &lines)) return false;
+    bool in_section = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (SectionName(line, &name)) {
+            in_section = jzbase::EqualsNoCase(name, section);
+        } else if (in_section && KeyValue(line, &k, &v) && jzbase::EqualsNoCase(k, key)) {
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteAtomically(const std::string& path, const std::string& content) {
+    std::string tmp = path + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    struct stat st;
+    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600);
+    const char* p = content.data();
+    size_t left = content.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(name.data(), path.c_str()) == 0) return true;
+    unlink(name.data());
+    return false;
+}
+
+int Store(const char* file, const char* section, const char* key, const std::string& value) {
+    if (!file || !section || !key || !*section || !*key) return -1;
+    // A line break would let a value add lines of its own to the file.
+    if (value.find_first_of("\r\n") != std::string::npos || strpbrk(key, "\r\n=[") ||
+        strpbrk(section, "\r\n]"))
+        return -1;
+    std::lock_guard<std::mutex> guard(g_write_mutex);
+    std::vector<std::string> lines;
+    ReadLines(file, &lines);
+
+    const std::string entry = std::string(key) + "=" + value;
+    bool in_section = false;
+    bool seen_section = false;
+    size_t insert_at = lines.size();
+    bool done = false;
+    for (size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string name, k, v;
+        if (SectionName(lines[i], &name)) {
+            if (in_section) break;  // end of our section: insert before the next one
+            in_section = jzbase::EqualsNoCase(name, section);
+            if (in_section) {
+                seen_section = true;
+                insert_at = i + 1;
+            }
+        } else if (in_section) {
+            if (KeyValue(lines[i], &k, &v) && jzbase::EqualsNoCase(k, key)) {
+                lines[i] = entry;
+                done = true;
+            } else if (!jzbase::Trim(lines[i]).empty()) {
+                insert_at = i + 1;
+            }
+        }
+    }
+    if (!done) {
+        if (seen_section) {
+            lines.insert(lines.begin() + static_cast<long>(insert_at), entry);
+        } else {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        }
+    }
+    std::string content;
+    for (const std::string& line : lines) content += line + "\n";
+    return WriteAtomically(file, content) ? 0 : -1;
+}
+
+}  // namespace
+
+int JzBase_GetProfileInt(const char* file, const char* section, const char* key, int def,
+                         int* out) {
+    if (!out) return -1;
+    *out = def;
+    std::string value;
+    if (!Lookup(file, section, key, &value)) return 0;
+    errno = 0;
+    char* end = nullptr;
+    long v = strtol(value.c_str(), &end, 10);
+    if (end != value.c_str() && errno == 0 && v >= INT_MIN && v <= INT_MAX)
+        *out = static_cast<int>(v);
+    return 0;
+}
+
+int JzBase_GetProfileString(const char* file, const char* section, const char* key,
+                            const char* def, char* buf, size_t size) {
+    if (!buf || size == 0) return -1;
+    std::string value;
+    if (!Lookup(file, section, key, &value)) value = def ? def : "";
+    return jzbase::CopyOut(value, buf, size);
+}
+
+int JzBase_SetProfileInt(const char* file, const char* section, const char* key, int value) {
+    return Store(file, section, key, std::to_string(value));
+}
+
+int JzBase_SetProfileString(const char* file, const char* section, const char* key,
+                            const char* value) {
+    return Store(file, section, key, value ? value : "");
+}
