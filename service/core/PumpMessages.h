@@ -1,0 +1,77 @@
+// Pump message kinds and their payloads.
+//
+// Ownership: the poster allocates the payload and posts a JzMsg pointing at
+// it. When the post succeeds the payload belongs to the handler, which deletes
+// it after handling, whatever the outcome; when it fails the poster still owns
+// it (PostOwned does that release). Payloads are plain records; byte buffers
+// are std::vector so that deleting the record releases them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JzBase.h"
+#include "Socket.h"
+
+class WebServer;
+class Manager;
+
+enum PumpMsgKind : uint32_t {
+    UserConnected = 1,
+    UserDisconnected = 2,
+    DeviceLeft = 3,
+    ScanFinished = 4,
+    SaveFileAdded = 5,
+    UserCommand = 7,
+    UserSend = 8,
+};
+
+struct AcceptedConnection {
+    WebServer* server;
+    std::string peer_address;
+    uint16_t peer_port;
+    Socket socket;
+};
+
+struct UserDisconnectedMsg {
+    WebServer* server;
+    int32_t user_id;
+};
+
+// Payload of UserCommand and UserSend.
+struct UserBytesMsg {
+    WebServer* server;
+    int32_t user_id;
+    std::vector<uint8_t> bytes;
+};
+
+struct DeviceLeftMsg {
+    Manager* manager;
+    std::string device_name;
+};
+
+struct ScanFinishedMsg {
+    Manager* manager;
+};
+
+struct SaveFileAddedMsg {
+    Manager* manager;
+    std::string path;
+};
+
+// Posts the payload; on failure it is released here (with any socket it holds).
+template <class T>
+bool PostOwned(JzPump pump, PumpMsgKind kind, std::unique_ptr<T> payload) {
+    JzMsg msg{kind, payload.get()};
+    if (JzBase_PostPumpMessage(pump, &msg) != 0) return false;
+    payload.release();
+    return true;
+}
+
+// Takes the payload of a delivered message back into ownership.
+template <class T>
+std::unique_ptr<T> TakePayload(const JzMsg* msg) {
+    return std::unique_ptr<T>(static_cast<T*>(msg->data));
+}

@@ -1,0 +1,37 @@
+#include "ServiceThread.h"
+
+#include <memory>
+
+#include "ConfigFiles.h"
+#include "ManagerV2.h"
+#include "OnPumpMessageV2.h"
+#include "WSServer.h"
+
+namespace {
+
+void RunVersion2(JzPump pump, const ConnectSettings& connect) {
+    auto manager = std::make_unique<ver_2::ManagerV2>(pump);
+    auto server = std::make_unique<ver_2::WSServer>(pump, manager.get(), connect);
+    int port = 38999;
+    JzBase_GetProfileInt(ConfigFilePath("config2.ini").c_str(), "connect", "port", 38999, &port);
+    if (server->Open(static_cast<uint16_t>(port))) {
+        JzBase_RunMsgPump(pump, OnPumpMessageV2, nullptr);
+        server->Close();
+    }
+    server.reset();
+    manager.reset();
+}
+
+}  // namespace
+
+void ServiceThread(JzThread, void* param) {
+    auto pump = static_cast<JzPump>(param);
+    int version = 2;
+    JzBase_GetProfileInt(ConfigFilePath("config.ini").c_str(), "version", "verNum", 2, &version);
+    if (version == 1) {
+        JzBase_WriteInfo(8, "protocol version 1 is not available in this build; "
+                            "set [version] verNum=2 in config.ini");
+        return;
+    }
+    RunVersion2(pump, ReadConnectSettings());
+}

@@ -1,0 +1,25 @@
+// The WebSocket server of protocol version 2: at most one client at a time.
+#pragma once
+
+#include "ConfigFiles.h"
+#include "WebServer.h"
+
+namespace ver_2 {
+
+class ManagerV2;
+
+class WSServer : public WebServer {
+public:
+    WSServer(JzPump pump, ManagerV2* manager, const ConnectSettings& settings);
+
+    void OnAccept(AcceptedConnection& connection) override;
+
+    ManagerV2* manager_v2() const { return manager_v2_; }
+    const ConnectSettings& settings() const { return settings_; }
+
+private:
+    ManagerV2* manager_v2_;
+    ConnectSettings settings_;
+};
+
+}  // namespace ver_2
