@@ -59,10 +59,91 @@ enum {
     JZ_SCANNER_EVENT_SCANNER_CLOSED = 13,
 };
 
-// Control codes of jz_scanner_control used by the backend itself.
+// Control codes of jz_scanner_control. Unknown codes answer 0xDE01.
 enum {
+    // data: jz_scanner_option_status_notice, len null. Sent when an option changes activity.
     JZ_SCANNER_CONTROL_OPTION_STATUS_NOTICE = 0x10000001,
+    // data: jz_scanner_image_format (16 bytes); *len 16.
+    JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT = 0x0C0DE116,
+    JZ_SCANNER_CONTROL_SET_IMAGE_FORMAT = 0x0C0DE117,
+    // data: int32 minutes before the device powers off, 0 (never) or 5.
+    JZ_SCANNER_CONTROL_GET_POWER_OFF_TIME = 0x0C0DE118,
+    JZ_SCANNER_CONTROL_SET_POWER_OFF_TIME = 0x0C0DE119,
+    // Read-only texts, two calls: data null -> 258 and *len = length with the zero; then the text.
+    JZ_SCANNER_CONTROL_GET_SERIAL_NUMBER = 0x0C0DE11B,
+    JZ_SCANNER_CONTROL_GET_FIRMWARE_VERSION = 0x0C0DE11C,
+    JZ_SCANNER_CONTROL_GET_DRIVER_VERSION = 0x0C0DE11D,
+    JZ_SCANNER_CONTROL_GET_ROLLER_COUNT = 0x0C0DE11E,
+    // data: int32, 1 when the feeder holds paper, else 0.
+    JZ_SCANNER_CONTROL_GET_PAPER_READY = 0x0C0DE121,
+    // data: int32 power-saving level 0..7 (default 4).
+    JZ_SCANNER_CONTROL_SET_SLEEP_LEVEL = 0x0C0DE122,
+    JZ_SCANNER_CONTROL_GET_SLEEP_LEVEL = 0x0C0DE123,
+    // data: int32 flag: start scanning as soon as paper is put into the feeder.
+    JZ_SCANNER_CONTROL_GET_PAPER_TRIGGER = 0x0C0DE124,
+    JZ_SCANNER_CONTROL_SET_PAPER_TRIGGER = 0x0C0DE125,
+    // data: int32 flag: quiet (slow, low-noise) feeding.
+    JZ_SCANNER_CONTROL_GET_QUIET_MODE = 0x0C0DE126,
+    JZ_SCANNER_CONTROL_SET_QUIET_MODE = 0x0C0DE127,
+    // data: JZ_SCANNER_TONE_CURVE_SIZE bytes; *len in/out.
+    JZ_SCANNER_CONTROL_GET_TONE_CURVE = 0x0C0DE128,
+    JZ_SCANNER_CONTROL_SET_TONE_CURVE = 0x0C0DE129,
+    // data: paper name text; *len out: width mm in the low 16 bits, height mm in the high 16.
+    JZ_SCANNER_CONTROL_GET_PAPER_SIZE = 0x0C0DE12B,
+    // data: jz_scanner_convert_request, len null; result released with the next code.
+    JZ_SCANNER_CONTROL_CONVERT_IMAGE = 0x0C0DE12D,
+    // data: the result pointer of a conversion; *len its length.
+    JZ_SCANNER_CONTROL_FREE_CONVERTED = 0x0C0DE12E,
 };
+
+// Image format block of JZ_SCANNER_CONTROL_GET/SET_IMAGE_FORMAT.
+typedef struct jz_scanner_image_format {
+    int32_t format;       // 2 bitmap (default), 0 raw rows, 4 JPEG
+    int32_t reserved;
+    int32_t compression;  // 0 none, 5 CCITT group 4
+    int32_t option;
+} jz_scanner_image_format;
+
+// Conversion request: a 1-bit rendering of a bitmap file. dst_compression 5
+// gives a TIFF file with CCITT group 4 compression, anything else a 1-bit BMP
+// file. The result is malloc'ed by the driver and must be handed back with
+// JZ_SCANNER_CONTROL_FREE_CONVERTED.
+typedef struct jz_scanner_convert_request {
+    int32_t src_format;       // 2: bitmap
+    int32_t reserved1;
+    int32_t src_compression;  // 0
+    int32_t reserved2;
+    int32_t src_is_file;      // 1: path names the source file
+    const char* path;
+    uint32_t path_length;
+    int32_t dst_format;       // 2: bitmap
+    int32_t reserved3;
+    int32_t dst_compression;  // 5: CCITT group 4
+    int32_t dst_option1;
+    int32_t dst_option2;
+    uint8_t* result;          // out
+    uint32_t result_length;   // out
+} jz_scanner_convert_request;
+
+// Tone curve block: a zero word, four point counts, four curves of up to four
+// (input, output) byte pairs, then three 256-byte output tables (red or grey,
+// green, blue) at offsets 40, 296 and 552.
+#define JZ_SCANNER_TONE_CURVE_SIZE 808
+
+// One master of an option status notice.
+typedef struct jz_scanner_option_master {
+    int32_t option;
+    void* value;  // text, one byte (bool), int32 (int) or double, by the master's type
+} jz_scanner_option_master;
+
+// Option status notice: the dependent option, whether it became active, and
+// its masters' current values.
+typedef struct jz_scanner_option_status_notice {
+    int32_t option;
+    int32_t active;
+    int32_t count;
+    jz_scanner_option_master masters[1];  // count entries
+} jz_scanner_option_status_notice;
 
 typedef int (*jz_scanner_callback)(SCANNERHANDLE handle, int event, void* data, unsigned int* len,
                                    void* param);
@@ -100,7 +181,7 @@ typedef struct jz_scanner_image {
     int32_t bytes_per_line;
     int32_t pixels_per_line;
     int32_t lines;
-    int32_t depth;           // 1 or 8
+    int32_t depth;           // 1 or 8; 1-bit rows: bit 0 black, 1 white, high bit first
     uint8_t reserved[8];
     uint8_t* data;           // lines * bytes_per_line bytes, top row first
 } jz_scanner_image;
