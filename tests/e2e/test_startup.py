@@ -1,0 +1,89 @@
+"""Start-up, protocol selection, port configuration and shutdown."""
+import signal
+import socket
+import subprocess
+import time
+
+import pytest
+
+from conftest import SCANHOST
+
+
+def listening(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def test_empty_config_folder_listens_on_default_port_on_loopback(tmp_path):
+    # The default port is fixed, so this test cannot use a free one; skip if taken.
+    if listening(38999):
+        pytest.skip("port 38999 is taken on this machine")
+    cfg = tmp_path / "config"
+    env = {"SCANHOST_CONFIG_DIR": str(cfg), "SCANHOST_DOCUMENTS_DIR": str(tmp_path / "docs"),
+           "TMPDIR": str(tmp_path)}
+    import os
+    proc = subprocess.Popen([str(SCANHOST)], env={**os.environ, **env},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 10
+        while not listening(38999) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert listening(38999)
+        out = subprocess.run(["ss", "-Hltn", "sport = :38999"], capture_output=True, text=True)
+        assert "127.0.0.1:38999" in out.stdout
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        assert proc.wait(timeout=10) == 0
+
+
+def test_configured_port_is_used(scanhost_factory):
+    host = scanhost_factory()
+    assert listening(host.port)
+    assert f"open webserver success, port={host.port}" in host.log()
+
+
+@pytest.mark.parametrize("config", [None, {"version": {"verNum": 0}},
+                                    {"version": {"verNum": 3}}, {"version": {}}])
+def test_any_version_but_1_runs_version_2(scanhost_factory, config):
+    host = scanhost_factory(config=config)
+    assert listening(host.port)
+
+
+def test_version_1_says_it_is_unavailable_and_exits_0(scanhost_factory):
+    host = scanhost_factory(config={"version": {"verNum": 1}}, start=False)
+    host.start(wait=False)
+    assert host.proc.wait(timeout=10) == 0
+    assert "protocol version 1 is not available" in host.log()
+
+
+def test_port_held_by_another_process_logs_and_exits_0(scanhost_factory):
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        holder.listen(1)
+        port = holder.getsockname()[1]
+        host = scanhost_factory(config2={"connect": {"port": port}}, start=False)
+        host.start(wait=False)
+        assert host.proc.wait(timeout=10) == 0
+    assert f"open webserver failed 2, port={port}" in host.log()
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT])
+def test_signal_stops_within_a_second_with_exit_0(scanhost_factory, sig):
+    host = scanhost_factory()
+    client = socket.create_connection(("127.0.0.1", host.port))  # a connected, silent client
+    time.sleep(0.2)
+    started = time.monotonic()
+    host.proc.send_signal(sig)
+    assert host.proc.wait(timeout=5) == 0
+    assert time.monotonic() - started < 1.0
+    assert not listening(host.port)
+    client.close()
+
+
+def test_bind_address_setting(scanhost_factory):
+    host = scanhost_factory(config={"connect": {"host": "0.0.0.0"}})
+    out = subprocess.run(["ss", "-Hltn", f"sport = :{host.port}"], capture_output=True, text=True)
+    assert f"0.0.0.0:{host.port}" in out.stdout
