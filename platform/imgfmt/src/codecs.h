@@ -1,0 +1,48 @@
+// The per-format readers and single-image encoders, and the table that ties
+// format codes to them.
+#pragma once
+
+#include "image_handle.h"
+
+namespace jzimgfmt {
+
+// What a reader gives back: always the info record; with info_only false also
+// the image, in the type the file holds (or want_type when the reader can
+// produce it directly, which saves a conversion), origin 1.
+struct Loaded {
+    JzImageInfo info{};
+    ImagePtr image;
+};
+
+struct LoadRequest {
+    bool info_only = false;
+    uint32_t want_type = JZ_IMAGE_KEEP;
+};
+
+using Reader = bool (*)(ByteView data, const LoadRequest& request, Loaded& out);
+
+bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out);
+bool ReadBmp(ByteView data, const LoadRequest& request, Loaded& out);
+bool ReadPng(ByteView data, const LoadRequest& request, Loaded& out);
+bool ReadTiff(ByteView data, const LoadRequest& request, Loaded& out);
+bool ReadPdf(ByteView data, const LoadRequest& request, Loaded& out);
+bool ReadOfd(ByteView data, const LoadRequest& request, Loaded& out);
+
+// Format code (1..6) of the bytes, 0 when no reader takes them.
+int DetectFormat(ByteView data);
+// The reader for a format code, null for 0 and unknown codes.
+Reader ReaderFor(int format);
+// Detects and reads in one step (used for images embedded in documents).
+bool ReadAny(ByteView data, const LoadRequest& request, Loaded& out);
+
+// Encoders of a whole image into memory. 1-bit images become grey in JPEG.
+bool EncodeJpeg(JzImage image, int quality, Bytes& out);
+bool EncodePng(JzImage image, Bytes& out);
+bool EncodeBmp(JzImage image, Bytes& out);
+
+// Default and clamped save settings; TIFF compression 0 means the default.
+JzSaveOptions ResolveOptions(const JzSaveOptions* options);
+// format, or when it is 0 the format the path's extension names (0 if none).
+int FormatForPath(const char* path, int format);
+
+}  // namespace jzimgfmt

@@ -1,0 +1,59 @@
+// Owning handles for images and the small byte-span type the codecs share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "JzBaseImage.h"
+#include "JzImgFmt.h"
+
+namespace jzimgfmt {
+
+struct ImageDeleter {
+    void operator()(JzImage image) const { JzBase_DestroyImage(image); }
+};
+using ImagePtr = std::unique_ptr<JzImageObj, ImageDeleter>;
+
+using Bytes = std::vector<uint8_t>;
+
+struct ByteView {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+inline ImagePtr CreateImage(uint32_t width, uint32_t height, uint32_t type) {
+    JzImage image = nullptr;
+    JzBase_CreateImage(width, height, type, JZ_ORIGIN_TOP, &image);
+    return ImagePtr(image);
+}
+
+inline JzImageInfo InfoOf(JzImage image) {
+    JzImageInfo info{};
+    JzBase_GetImageInfo(image, &info);
+    return info;
+}
+
+inline uint8_t* DataOf(JzImage image) {
+    uint8_t* data = nullptr;
+    JzBase_GetImageData(image, &data);
+    return data;
+}
+
+// Row y of the picture (0 = top) of any image, whatever its origin.
+inline uint8_t* RowOf(JzImage image, const JzImageInfo& info, uint32_t y) {
+    uint32_t r = info.origin == JZ_ORIGIN_BOTTOM ? info.height - 1 - y : y;
+    return DataOf(image) + static_cast<size_t>(r) * info.stride;
+}
+
+// A copy in the given type and origin, or the image itself when it already is.
+ImagePtr ConvertImage(ImagePtr image, uint32_t type, uint32_t origin);
+
+// Resolution from a file's metadata; 0 keeps the default.
+void ApplyResolution(JzImage image, double xdpi, double ydpi);
+
+// True when a decoder may allocate an image of this size.
+bool AcceptableSize(uint64_t width, uint64_t height, uint32_t bits_per_pixel);
+
+}  // namespace jzimgfmt

@@ -1,0 +1,140 @@
+// JPEG through the TurboJPEG API. One compressor and one decompressor per
+// thread are kept, since creating them costs more than a small image.
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs.h"
+
+namespace jzimgfmt {
+namespace {
+
+struct TjDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+tjhandle Compressor() {
+    thread_local TjHandle handle(tjInitCompress());
+    return handle.get();
+}
+
+tjhandle Decompressor() {
+    thread_local TjHandle handle(tjInitDecompress());
+    return handle.get();
+}
+
+struct TjBuffer {
+    unsigned char* data = nullptr;
+    ~TjBuffer() { tjFree(data); }
+};
+
+// JFIF APP0 right after SOI: units at byte 13, densities at 14 and 16.
+constexpr size_t kJfifUnits = 13;
+
+void WriteJfifDensity(Bytes& jpeg, uint32_t xdpi, uint32_t ydpi) {
+    if (jpeg.size() < 18 || std::memcmp(jpeg.data() + 6, "JFIF\0", 5) != 0) return;
+    xdpi = std::min<uint32_t>(xdpi, 65535);
+    ydpi = std::min<uint32_t>(ydpi, 65535);
+    jpeg[kJfifUnits] = 1;
+    jpeg[14] = static_cast<uint8_t>(xdpi >> 8);
+    jpeg[15] = static_cast<uint8_t>(xdpi);
+    jpeg[16] = static_cast<uint8_t>(ydpi >> 8);
+    jpeg[17] = static_cast<uint8_t>(ydpi);
+}
+
+// Density from the JFIF header when one leads the file.
+void ReadJfifDensity(ByteView data, double& xdpi, double& ydpi) {
+    xdpi = ydpi = 0;
+    if (data.size < 18 || data.data[2] != 0xFF || data.data[3] != 0xE0 ||
+        std::memcmp(data.data + 6, "JFIF\0", 5) != 0)
+        return;
+    double x = (data.data[14] << 8) | data.data[15];
+    double y = (data.data[16] << 8) | data.data[17];
+    if (data.data[kJfifUnits] == 1) {
+        xdpi = x;
+        ydpi = y;
+    } else if (data.data[kJfifUnits] == 2) {
+        xdpi = x * 2.54;
+        ydpi = y * 2.54;
+    }
+}
+
+// A file that ends early decodes with a warning and grey rows; that is a
+// damaged file, whereas other warnings (stray bytes between markers) are not.
+bool FatalDecode(tjhandle tj) {
+    if (tjGetErrorCode(tj) == TJERR_FATAL) return true;
+    return std::strstr(tjGetErrorStr2(tj), "Premature end") != nullptr;
+}
+
+}  // namespace
+
+bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
+    tjhandle tj = Decompressor();
+    if (!tj || data.size > 0x7fffffff) return false;
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj, data.data, static_cast<unsigned long>(data.size), &width, &height,
+                            &subsamp, &colorspace) != 0)
+        return false;
+    bool grey_file = colorspace == TJCS_GRAY;
+    uint32_t type = request.want_type;
+    if (type == JZ_IMAGE_KEEP) type = grey_file ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
+    if (type == JZ_IMAGE_BW) type = JZ_IMAGE_GRAY;
+    if (!AcceptableSize(width, height, 24)) return false;
+    double xdpi, ydpi;
+    ReadJfifDensity(data, xdpi, ydpi);
+    out.info = JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                           grey_file ? uint32_t{JZ_IMAGE_GRAY} : uint32_t{JZ_IMAGE_RGB}, 0,
+                           JZ_ORIGIN_TOP};
+    if (request.info_only) return true;
+    ImagePtr image = CreateImage(width, height, type);
+    if (!image) return false;
+    JzImageInfo info = InfoOf(image.get());
+    int pixel_format = type == JZ_IMAGE_RGB ? TJPF_RGB : TJPF_GRAY;
+    if (tjDecompress2(tj, data.data, static_cast<unsigned long>(data.size), DataOf(image.get()),
+                      width, static_cast<int>(info.stride), height, pixel_format,
+                      TJFLAG_FASTDCT) != 0 &&
+        FatalDecode(tj))
+        return false;
+    ApplyResolution(image.get(), xdpi, ydpi);
+    out.info.stride = info.stride;
+    out.image = std::move(image);
+    return true;
+}
+
+bool EncodeJpeg(JzImage image, int quality, Bytes& out) {
+    tjhandle tj = Compressor();
+    if (!tj || !image) return false;
+    ImagePtr grey;
+    JzImageInfo info = InfoOf(image);
+    if (info.type == JZ_IMAGE_BW) {
+        JzImage converted = nullptr;
+        JzRect region{};
+        JzBase_GetImageROI(image, &region);
+        // The clone takes the current region; the whole page is wanted.
+        JzBase_ResetImageROI(image);
+        int rc = JzBase_CloneImage(image, JZ_IMAGE_GRAY, JZ_ORIGIN_KEEP, &converted);
+        JzBase_SetImageROI(image, &region);
+        if (rc != 0) return false;
+        grey.reset(converted);
+        image = converted;
+        info = InfoOf(image);
+    }
+    bool rgb = info.type == JZ_IMAGE_RGB;
+    int flags = TJFLAG_FASTDCT | (info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0);
+    TjBuffer buffer;
+    unsigned long size = 0;
+    if (tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
+                    static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &buffer.data,
+                    &size, rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100),
+                    flags) != 0)
+        return false;
+    out.assign(buffer.data, buffer.data + size);
+    uint32_t xdpi = 0, ydpi = 0;
+    JzBase_GetImageResolution(image, &xdpi, &ydpi);
+    WriteJfifDensity(out, xdpi, ydpi);
+    return true;
+}
+
+}  // namespace jzimgfmt

@@ -1,0 +1,69 @@
+// JzImgFmt_GetImgFmtType and JzImgFmt_LoadImage.
+#include <new>
+
+#include "codecs.h"
+#include "file_io.h"
+
+using namespace jzimgfmt;
+
+namespace {
+
+// Every failure, including running out of memory, is a result code.
+template <typename F>
+int Guarded(F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int JzImgFmt_GetImgFmtType(const char* path, int* code) {
+    if (!code) return -1;
+    *code = JZ_FMT_UNKNOWN;
+    return Guarded([&] {
+        Bytes bytes;
+        if (!ReadWholeFile(path, bytes)) return 0;
+        ByteView data{bytes.data(), bytes.size()};
+        int format = DetectFormat(data);
+        // A file counts only when its reader accepts its header and it is
+        // not cut short.
+        Loaded probe;
+        Reader reader = ReaderFor(format);
+        if (reader && reader(data, LoadRequest{true, JZ_IMAGE_KEEP}, probe)) *code = format;
+        return 0;
+    });
+}
+
+int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t type,
+                       uint32_t origin, JzImage* image) {
+    if (image) *image = nullptr;
+    if (!info && !image) return -1;
+    if (type != JZ_IMAGE_KEEP && type != JZ_IMAGE_BW && type != JZ_IMAGE_GRAY && type != JZ_IMAGE_RGB)
+        return -1;
+    if (origin != JZ_ORIGIN_KEEP && origin != JZ_ORIGIN_TOP && origin != JZ_ORIGIN_BOTTOM) return -1;
+    return Guarded([&] {
+        Bytes bytes;
+        if (!ReadWholeFile(path, bytes)) return -1;
+        ByteView data{bytes.data(), bytes.size()};
+        int found = DetectFormat(data);
+        if (found == JZ_FMT_UNKNOWN || (format != JZ_FMT_UNKNOWN && format != found)) return -1;
+        Loaded loaded;
+        if (!ReaderFor(found)(data, LoadRequest{image == nullptr, type}, loaded)) return -1;
+        if (!image) {
+            *info = loaded.info;
+            return 0;
+        }
+        ImagePtr result = ConvertImage(std::move(loaded.image), type, origin);
+        if (!result) return -1;
+        if (info) JzBase_GetImageInfo(result.get(), info);
+        *image = result.release();
+        return 0;
+    });
+}
+
+}  // extern "C"

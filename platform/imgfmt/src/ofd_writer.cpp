@@ -1,0 +1,244 @@
+// OFD (GB/T 33190) documents of image pages. libzip writes the archive only
+// when it is closed, so each page's image goes to a file in a private
+// temporary folder as it comes and the archive takes it from there: memory
+// holds one page at a time whatever the page count.
+//
+// Layout: OFD.xml -> Doc_0/Document.xml (page list, resources) ->
+// Doc_0/Pages/Page_N/Content.xml (one ImageObject filling the page) and
+// Doc_0/DocumentRes.xml (MultiMedia entries) -> Doc_0/Res/Image_N.jpg|png.
+#include <stdlib.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "JzBase.h"
+#include "codecs.h"
+#include "file_io.h"
+#include "page_writer.h"
+
+namespace jzimgfmt {
+namespace {
+
+constexpr const char* kNamespace = "http://www.ofdspec.org/2016";
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    std::vsnprintf(out.data(), out.size() + 1, format, args);
+    va_end(args);
+    return out;
+}
+
+struct OfdPage {
+    double width_mm;
+    double height_mm;
+    bool png;
+};
+
+// Each page uses four IDs: page, layer, image object, multimedia resource.
+int PageId(size_t i) { return static_cast<int>(4 * i + 1); }
+int LayerId(size_t i) { return static_cast<int>(4 * i + 2); }
+int ObjectId(size_t i) { return static_cast<int>(4 * i + 3); }
+int MediaId(size_t i) { return static_cast<int>(4 * i + 4); }
+
+std::string MediaName(size_t i, bool png) { return Format("Image_%zu.%s", i, png ? "png" : "jpg"); }
+
+class TempFolder {
+public:
+    bool Create() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "jzofdXXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) return false;
+        path_ = pattern;
+        return true;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class OfdPageWriter : public PageWriter {
+public:
+    ~OfdPageWriter() override {
+        if (zip_) zip_discard(zip_);
+    }
+
+    bool Open(const char* path) {
+        if (!path || !*path || !temp_.Create()) return false;
+        path_ = path;
+        int error = 0;
+        zip_ = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
+        // zip_open creates nothing until the archive is closed; make sure the
+        // path is writable now rather than after every page was encoded.
+        OutputFile probe;
+        if (!zip_ || !probe.Open(path)) return false;
+        return true;
+    }
+    int Kind() const override { return JZ_FMT_OFD; }
+
+    bool AddPage(JzImage image, const JzSaveOptions& options) override {
+        if (!zip_ || !image) return false;
+        bool png = InfoOf(image).type == JZ_IMAGE_BW;
+        Bytes coded;
+        if (!(png ? EncodePng(image, coded) : EncodeJpeg(image, options.jpeg_quality, coded)))
+            return false;
+        size_t index = pages_.size();
+        std::string file = temp_.Path() + "/" + MediaName(index, png);
+        if (!WriteWholeFile(file.c_str(), coded)) return false;
+        zip_source_t* source = zip_source_file(zip_, file.c_str(), 0, -1);
+        if (!source) return false;
+        std::string entry = "Doc_0/Res/" + MediaName(index, png);
+        zip_int64_t at = zip_file_add(zip_, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (at < 0) {
+            zip_source_free(source);
+            return false;
+        }
+        // Already compressed image data gains nothing from deflate.
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);
+        double w = 0, h = 0;
+        PageSize(image, 25.4, w, h);
+        pages_.push_back(OfdPage{w, h, png});
+        return true;
+    }
+
+    bool Finish() override {
+        if (!zip_) return false;
+        bool ok = !pages_.empty() && AddText("OFD.xml", RootXml()) &&
+                  AddText("Doc_0/Document.xml", DocumentXml()) &&
+                  AddText("Doc_0/DocumentRes.xml", ResourcesXml());
+        for (size_t i = 0; ok && i < pages_.size(); ++i)
+            ok = AddText(Format("Doc_0/Pages/Page_%zu/Content.xml", i), PageXml(i));
+        if (!ok) {
+            zip_discard(zip_);
+            zip_ = nullptr;
+            ::unlink(path_.c_str());
+            return false;
+        }
+        ok = zip_close(zip_) == 0;
+        if (!ok) {
+            zip_discard(zip_);
+            ::unlink(path_.c_str());
+        }
+        zip_ = nullptr;
+        return ok;
+    }
+
+private:
+    bool AddText(const std::string& name, const std::string& text) {
+        void* copy = ::malloc(text.size());
+        if (!copy) return false;
+        std::copy(text.begin(), text.end(), static_cast<char*>(copy));
+        zip_source_t* source = zip_source_buffer(zip_, copy, text.size(), 1);
+        if (!source) {
+            ::free(copy);
+            return false;
+        }
+        if (zip_file_add(zip_, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            return false;
+        }
+        return true;
+    }
+
+    std::string RootXml() const {
+        char uuid[64] = "00000000-0000-0000-0000-000000000000";
+        JzBase_GetUuid(uuid, sizeof uuid);
+        JzTime now{};
+        JzBase_GetLocalTime(&now);
+        return Format(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<ofd:OFD xmlns:ofd=\"%s\" Version=\"1.0\" DocType=\"OFD\">\n"
+            "  <ofd:DocBody>\n"
+            "    <ofd:DocInfo>\n"
+            "      <ofd:DocID>%s</ofd:DocID>\n"
+            "      <ofd:CreationDate>%04u-%02u-%02u</ofd:CreationDate>\n"
+            "      <ofd:Creator>scanhost</ofd:Creator>\n"
+            "    </ofd:DocInfo>\n"
+            "    <ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>\n"
+            "  </ofd:DocBody>\n"
+            "</ofd:OFD>\n",
+            kNamespace, uuid, now.year, now.month, now.day);
+    }
+
+    std::string DocumentXml() const {
+        std::string pages;
+        for (size_t i = 0; i < pages_.size(); ++i)
+            pages += Format("    <ofd:Page ID=\"%d\" BaseLoc=\"Pages/Page_%zu/Content.xml\"/>\n",
+                            PageId(i), i);
+        return Format(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<ofd:Document xmlns:ofd=\"%s\">\n"
+                   "  <ofd:CommonData>\n"
+                   "    <ofd:MaxUnitID>%d</ofd:MaxUnitID>\n"
+                   "    <ofd:PageArea><ofd:PhysicalBox>0 0 %.3f %.3f</ofd:PhysicalBox></ofd:PageArea>\n"
+                   "    <ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>\n"
+                   "  </ofd:CommonData>\n"
+                   "  <ofd:Pages>\n",
+                   kNamespace, MediaId(pages_.size() - 1), pages_[0].width_mm,
+                   pages_[0].height_mm) +
+               pages + "  </ofd:Pages>\n</ofd:Document>\n";
+    }
+
+    std::string ResourcesXml() const {
+        std::string media;
+        for (size_t i = 0; i < pages_.size(); ++i)
+            media += Format(
+                "    <ofd:MultiMedia ID=\"%d\" Type=\"Image\" Format=\"%s\">"
+                "<ofd:MediaFile>%s</ofd:MediaFile></ofd:MultiMedia>\n",
+                MediaId(i), pages_[i].png ? "PNG" : "JPEG", MediaName(i, pages_[i].png).c_str());
+        return Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n"
+                      "  <ofd:MultiMedias>\n",
+                      kNamespace) +
+               media + "  </ofd:MultiMedias>\n</ofd:Res>\n";
+    }
+
+    std::string PageXml(size_t i) const {
+        const OfdPage& p = pages_[i];
+        return Format(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<ofd:Page xmlns:ofd=\"%s\">\n"
+            "  <ofd:Area><ofd:PhysicalBox>0 0 %.3f %.3f</ofd:PhysicalBox></ofd:Area>\n"
+            "  <ofd:Content>\n"
+            "    <ofd:Layer ID=\"%d\">\n"
+            "      <ofd:ImageObject ID=\"%d\" Boundary=\"0 0 %.3f %.3f\" CTM=\"%.3f 0 0 %.3f 0 0\" "
+            "ResourceID=\"%d\"/>\n"
+            "    </ofd:Layer>\n"
+            "  </ofd:Content>\n"
+            "</ofd:Page>\n",
+            kNamespace, p.width_mm, p.height_mm, LayerId(i), ObjectId(i), p.width_mm, p.height_mm,
+            p.width_mm, p.height_mm, MediaId(i));
+    }
+
+    std::string path_;
+    TempFolder temp_;
+    zip_t* zip_ = nullptr;
+    std::vector<OfdPage> pages_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> OpenOfdPageWriter(const char* path) {
+    auto writer = std::make_unique<OfdPageWriter>();
+    if (!writer->Open(path)) return nullptr;
+    return writer;
+}
+
+}  // namespace jzimgfmt
