@@ -1,0 +1,40 @@
+// The driver's process-wide state: the host callback, the device monitor and
+// the open sessions. `lock_` guards the session table and the monitor; it is
+// never held while an event is delivered or a thread is joined.
+#pragma once
+
+#include "control_channel.h"
+#include "event_sink.h"
+#include "scan_session.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vscanner {
+
+class Driver : public DeviceEvents {
+public:
+    static Driver& Instance();
+
+    int Initialize(jz_scanner_callback callback);
+    int Uninitialize();
+    int Enumerate(jz_scanner_device* array, int* count, int local_only);
+    int Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user, const char* password,
+             char* resource);
+    int Close(SCANNERHANDLE handle);
+    // The session of a handle, or null for unknown handles.
+    std::shared_ptr<ScanSession> Session(SCANNERHANDLE handle);
+
+    void Arrived(const DeviceConfig& device) override;
+    void Left(const DeviceConfig& device) override;
+
+private:
+    std::mutex lock_;
+    EventSink sink_;
+    std::unique_ptr<DeviceMonitor> monitor_;
+    std::map<SCANNERHANDLE, std::shared_ptr<ScanSession>> sessions_;
+    uintptr_t next_handle_ = 0x4A5A0001;
+};
+
+}  // namespace vscanner

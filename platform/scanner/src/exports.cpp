@@ -1,0 +1,102 @@
+// The exported driver contract. Each entry point only forwards into the
+// driver; no exception leaves the library.
+#include "scanner.h"
+
+#include "driver.h"
+#include "driver_log.h"
+#include "error_texts.h"
+
+#include <exception>
+
+using vscanner::Driver;
+
+namespace {
+
+// Runs `body`, turning an escaping exception (allocation failure) into a code.
+template <typename Body>
+int Guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        vscanner::Log(3, "internal error: %s", error.what());
+        return JZ_SCANNER_ERR_INSUFFICIENT_MEMORY;
+    }
+}
+
+template <typename Call>
+int WithSession(SCANNERHANDLE handle, Call call) {
+    return Guarded([&] {
+        std::shared_ptr<vscanner::ScanSession> session = Driver::Instance().Session(handle);
+        return session ? call(*session) : JZ_SCANNER_ERR_INVALID_PARAMETER;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+int jz_scanner_set_sane_info(const char* backend_name, const char* version) {
+    vscanner::Log(1, "host backend %s %s", backend_name ? backend_name : "?", version ? version : "?");
+    return JZ_SCANNER_OK;
+}
+
+int jz_scanner_initialize(jz_scanner_callback callback, void*) {
+    return Guarded([&] { return Driver::Instance().Initialize(callback); });
+}
+
+int jz_scanner_uninitialize(void) {
+    return Guarded([] { return Driver::Instance().Uninitialize(); });
+}
+
+int jz_scanner_enum(jz_scanner_device* array, int* count, int local_only) {
+    return Guarded([&] { return Driver::Instance().Enumerate(array, count, local_only); });
+}
+
+int jz_scanner_open(SCANNERHANDLE* handle, const char* name, int shared, const char* user, const char* password,
+                    void*, char* resource) {
+    return Guarded([&] { return Driver::Instance().Open(handle, name, shared, user, password, resource); });
+}
+
+int jz_scanner_close(SCANNERHANDLE handle, int) {
+    return Guarded([&] { return Driver::Instance().Close(handle); });
+}
+
+int jz_scanner_get_parameter(SCANNERHANDLE handle, int option, char* buffer, unsigned int* len) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.GetParameter(option, buffer, len); });
+}
+
+int jz_scanner_set_parameter(SCANNERHANDLE handle, int option, void* value, unsigned int len) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.SetParameter(option, value, len); });
+}
+
+int jz_scanner_start(SCANNERHANDLE handle, void*, int count) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.Start(count); });
+}
+
+int jz_scanner_stop(SCANNERHANDLE handle) {
+    return WithSession(handle, [](vscanner::ScanSession& session) { return session.Stop(); });
+}
+
+int jz_scanner_get_img_info(SCANNERHANDLE handle, void* params, unsigned int size) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.GetImageInfo(params, size); });
+}
+
+int jz_scanner_read_img_data(SCANNERHANDLE handle, void* buffer, unsigned int* len) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.ReadImageData(buffer, len); });
+}
+
+int jz_scanner_control(SCANNERHANDLE handle, unsigned int code, void* data, unsigned int* len) {
+    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.Control(code, data, len); });
+}
+
+const char* jz_scanner_err_name(int code) { return vscanner::ErrorName(code); }
+
+const char* jz_scanner_err_description(int code) { return vscanner::ErrorDescription(code); }
+
+int jz_scanner_log_is_enable(int level) { return vscanner::LogEnabled(level) ? 1 : 0; }
+
+void jz_scanner_log(const char* text) {
+    if (text) vscanner::LogWrite(text);
+}
+
+}  // extern "C"
