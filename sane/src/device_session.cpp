@@ -1,0 +1,144 @@
+#include <cstring>
+
+#include "backend_calls.h"
+#include "backend_context.h"
+#include "event_delivery.h"
+#include "handle_fold.h"
+#include "log.h"
+#include "option_json_reader.h"
+#include "status_map.h"
+
+namespace jzsane {
+namespace {
+
+constexpr size_t kResourceSize = 128;
+
+const open_device* find_device(BackendContext& context, SANE_Handle handle) {
+    return context.devices.find(driver_handle(handle));
+}
+
+// The driver handle of a known device; unknown handles reach the driver as null.
+SCANNERHANDLE known_driver_handle(BackendContext& context, SANE_Handle handle) {
+    const open_device* device = find_device(context, handle);
+    return device ? device->driver_handle : nullptr;
+}
+
+SANE_Status try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handle,
+                     char* resource) {
+    if (!handle) return SANE_STATUS_INVAL;
+    std::memset(resource, 0, kResourceSize);
+    SCANNERHANDLE driver = nullptr;
+    const int code = jz_scanner_open(&driver, name, 0, nullptr, nullptr, nullptr, resource);
+    if (code == JZ_SCANNER_ERR_ACCESS_DENIED) return SANE_STATUS_ACCESS_DENIED;
+    if (code != JZ_SCANNER_OK) return SANE_STATUS_UNSUPPORTED;
+    context.devices.add({name ? name : "", driver, -1});
+    *handle = host_handle(driver);
+    if (!callback_registry().event_callback.load()) {
+        context.options.create_extra_table(read_option_count(driver));
+    }
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+SANE_Status open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
+    BackendContext& context = ensure_context();
+    char resource[kResourceSize];
+    SANE_Status status = try_open(context, name, handle, resource);
+    if (status != SANE_STATUS_ACCESS_DENIED || resource[0] == '\0') return status;
+
+    sane_auth_request request{};
+    request.resource = resource;
+    if (driver_callback(nullptr, SANE_EVENT_NEED_AUTH, &request, nullptr, nullptr) != 0) {
+        return SANE_STATUS_CANCELLED;
+    }
+    return try_open(context, name, handle, resource);
+}
+
+SANE_Status close_device(SANE_Handle handle) {
+    BackendContext& context = ensure_context();
+    const std::optional<open_device> device = context.devices.remove(driver_handle(handle));
+    if (device && device->driver_handle) {
+        const int code = jz_scanner_close(device->driver_handle, 1);
+        if (code != JZ_SCANNER_OK) return status_from_driver(code);
+    }
+    context.options.clear();
+    return SANE_STATUS_GOOD;
+}
+
+const SANE_Option_Descriptor* get_option_descriptor(SANE_Handle handle, SANE_Int option) {
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    return device ? context.options.get_descriptor(*device, option) : nullptr;
+}
+
+SANE_Status control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                           SANE_Int* info) {
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    if (!device) return SANE_STATUS_INVAL;
+    return context.options.control(*device, option, action, value, info);
+}
+
+SANE_Status get_parameters(SANE_Handle handle, SANE_Parameters* params) {
+    if (!params) return SANE_STATUS_INVAL;
+    BackendContext& context = ensure_context();
+    return status_from_driver(jz_scanner_get_img_info(known_driver_handle(context, handle), params,
+                                                      sizeof(SANE_Parameters)));
+}
+
+SANE_Status start_scan(SANE_Handle handle) {
+    log_printf(kLogCall, "sane_start\n");
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    if (!device || !device->driver_handle) return SANE_STATUS_INVAL;
+    return status_from_driver(jz_scanner_start(device->driver_handle, nullptr, device->count));
+}
+
+SANE_Status read_image(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length) {
+    SANE_Int local_length = 0;
+    SANE_Int& out = length ? *length : local_length;
+    out = max_length;
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    if (!device) return SANE_STATUS_INVAL;
+    unsigned int driver_length = max_length > 0 ? static_cast<unsigned int>(max_length) : 0;
+    const int code = jz_scanner_read_img_data(device->driver_handle, data, &driver_length);
+    out = static_cast<SANE_Int>(driver_length);
+    return status_from_driver(code);
+}
+
+SANE_Status cancel_scan(SANE_Handle handle) {
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    if (!device || !device->driver_handle) return SANE_STATUS_GOOD;
+    return static_cast<SANE_Status>(jz_scanner_stop(device->driver_handle));
+}
+
+SANE_Status set_io_mode(SANE_Handle /*handle*/, SANE_Bool non_blocking) {
+    log_printf(kLogCall, "sane_set_io_mode\n");
+    return non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
+}
+
+SANE_Status io_control(SANE_Handle handle, unsigned int code, void* data, unsigned int* len) {
+    BackendContext& context = ensure_context();
+    const open_device* device = find_device(context, handle);
+    const int result =
+        jz_scanner_control(device ? device->driver_handle : nullptr, code, data, len);
+    if (result == JZ_SCANNER_ERR_RELOAD_OPT_PARAM) {
+        log_printf(kLogInfo, "the setting '0x%08x' affects other options value, RELOAD ...\n",
+                   code);
+        if (device && device->driver_handle) context.options.reload(*device);
+    }
+    return status_from_driver(result);
+}
+
+SANE_String_Const status_name(SANE_Status status) {
+    return jz_scanner_err_name(static_cast<int>(status));
+}
+
+SANE_String_Const status_description(SANE_Status status) {
+    return jz_scanner_err_description(driver_code_from_status(static_cast<int>(status)));
+}
+
+}  // namespace jzsane
