@@ -8,11 +8,24 @@ std::string ConfigFilePath(const char* name) {
     return std::string(dir) + name;
 }
 
+namespace {
+
+std::string ReadText(const std::string& file, const char* key, const std::string& def) {
+    char text[4096];
+    JzBase_GetProfileString(file.c_str(), "connect", key, def.c_str(), text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
 ConnectSettings ReadConnectSettings() {
     ConnectSettings s;
     const std::string file = ConfigFilePath("config.ini");
-    char text[256];
-    JzBase_GetProfileString(file.c_str(), "connect", "host", s.host.c_str(), text, sizeof text);
-    s.host = text;
+    s.host = ReadText(file, "host", s.host);
+    s.allowed_origins = ReadText(file, "allowedOrigins", "");
+    s.allowed_hosts = ReadText(file, "allowedHosts", "");
+    int mib = 256;
+    JzBase_GetProfileInt(file.c_str(), "connect", "maxMessageMiB", 256, &mib);
+    if (mib >= 1) s.max_message_bytes = static_cast<uint64_t>(mib) * 1024 * 1024;
     return s;
 }

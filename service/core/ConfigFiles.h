@@ -11,6 +11,11 @@ std::string ConfigFilePath(const char* name);
 struct ConnectSettings {
     // Address the servers listen on; "0.0.0.0" listens on every address.
     std::string host = "127.0.0.1";
+    // Space-separated lists, "*" for any; empty means the loopback default.
+    std::string allowed_origins;
+    std::string allowed_hosts;
+    // Bound of one WebSocket frame or message, and of one request body.
+    uint64_t max_message_bytes = 256ull * 1024 * 1024;
 };
 
 ConnectSettings ReadConnectSettings();

@@ -4,6 +4,7 @@
 
 #include "PumpMessages.h"
 #include "WSServer.h"
+#include "WSUser.h"
 
 namespace {
 
@@ -17,6 +18,24 @@ void HandleUserDisconnected(const JzMsg* msg) {
     payload->server->RemoveUser(payload->user_id);
 }
 
+// Only WSServer users exist under protocol version 2.
+ver_2::WSUser* FindWSUser(WebServer* server, int32_t id) {
+    return static_cast<ver_2::WSUser*>(server->FindUser(id));
+}
+
+void HandleUserCommand(const JzMsg* msg) {
+    auto payload = TakePayload<UserBytesMsg>(msg);
+    if (ver_2::WSUser* user = FindWSUser(payload->server, payload->user_id))
+        user->HandleCommand(payload->bytes.data(), payload->bytes.size());
+}
+
+void HandleUserSend(const JzMsg* msg) {
+    auto payload = TakePayload<UserBytesMsg>(msg);
+    ver_2::WSUser* user = FindWSUser(payload->server, payload->user_id);
+    if (user && !payload->bytes.empty())
+        user->SendText(reinterpret_cast<const char*>(payload->bytes.data()), payload->bytes.size());
+}
+
 struct KindHandler {
     PumpMsgKind kind;
     void (*handle)(const JzMsg*);
@@ -25,6 +44,8 @@ struct KindHandler {
 const KindHandler kHandlers[] = {
     {UserConnected, HandleUserConnected},
     {UserDisconnected, HandleUserDisconnected},
+    {UserCommand, HandleUserCommand},
+    {UserSend, HandleUserSend},
 };
 
 }  // namespace

@@ -2,23 +2,146 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CommandTable.h"
+#include "HttpRequest.h"
+#include "RequestPolicy.h"
 #include "WSServer.h"
+#include "WebSocketFrames.h"
 
 namespace ver_2 {
+
+namespace {
+
+// Header values that carry other applications' secrets stay out of the log.
+std::string HeaderForLog(const HttpRequest& request, const std::string& header) {
+    std::string out = header;
+    for (const char* name : {"Cookie", "Authorization"}) {
+        std::string value = GetHeaderNoCase(request.headers, name);
+        if (value.empty()) continue;
+        for (size_t at = out.find(value); at != std::string::npos; at = out.find(value, at + 1))
+            out.replace(at, value.size(), "(hidden)");
+    }
+    return out;
+}
+
+class PostingSink : public FrameDecoder::Sink {
+public:
+    explicit PostingSink(WSUser& user) : user_(user) {}
+    void OnPing() override {
+        static const uint8_t kPong[2] = {0x8A, 0x00};
+        user_.Send(kPong, sizeof kPong);
+    }
+    bool OnMessage(std::vector<uint8_t>&& message) override {
+        auto payload = std::make_unique<UserBytesMsg>(
+            UserBytesMsg{user_.server(), user_.id(), std::move(message)});
+        PostOwned(user_.server()->pump(), UserCommand, std::move(payload));
+        return true;
+    }
+
+private:
+    WSUser& user_;
+};
+
+}  // namespace
 
 WSUser::WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
                Socket socket)
     : WebUser(server, id, std::move(peer_address), peer_port, std::move(socket)),
       ws_server_(server) {}
 
-WSUser::~WSUser() { StopThread(); }
+WSUser::~WSUser() {
+    StopThread();
+    device_iden.reset();
+    scan_iden.reset();
+    blank_check = false;
+    local_save = true;
+    get_base64 = false;
+}
+
+bool WSUser::Handshake(const std::string& header) {
+    HttpRequest request;
+    ParseRequest(header, &request);
+    JzBase_WriteInfo(8, "%s", HeaderForLog(request, header).c_str());
+    std::string refused = CheckRequest(request, ws_server_->settings());
+    if (!refused.empty()) {
+        JzBase_WriteInfo(8, "refused WebSocket handshake from %s:%u: %s", peer_address().c_str(),
+                         peer_port(), refused.c_str());
+        Send(kForbiddenResponse, strlen(kForbiddenResponse));
+        return false;
+    }
+    std::string key = GetHeader(request.headers, "Sec-WebSocket-Key");
+    if (key.empty()) return false;
+    std::string response =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept:" + WebSocketAccept(key) + "\r\n\r\n";
+    return Send(response.data(), response.size());
+}
 
 void WSUser::ThreadFunc() {
     JzBase_WriteInfo(8, "WSUser::ThreadFunc");
-    char buf[2048];
-    while (recv(socket_fd(), buf, sizeof buf, 0) > 0) {
+    HeaderBlockScanner scanner;
+    FrameDecoder decoder(ws_server_->settings().max_message_bytes);
+    PostingSink sink(*this);
+    bool framing = false;
+    std::vector<uint8_t> buf(64 * 1024);
+    for (;;) {
+        ssize_t n = recv(socket_fd(), buf.data(), buf.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 1) break;
+        size_t i = 0;
+        size_t len = static_cast<size_t>(n);
+        while (!framing && i < len) {
+            HeaderBlockScanner::Step step = scanner.Feed(buf[i++]);
+            if (step == HeaderBlockScanner::Step::TooLarge) {
+                JzBase_WriteInfo(8, "handshake header too large from %s", peer_address().c_str());
+                goto end;
+            }
+            if (step == HeaderBlockScanner::Step::Complete) {
+                if (!Handshake(scanner.block())) goto end;
+                scanner.Reset();
+                framing = true;
+            }
+        }
+        if (framing && i < len && !decoder.Feed(buf.data() + i, len - i, sink)) {
+            if (strcmp(decoder.error(), "close frame") != 0)
+                JzBase_WriteInfo(8, "WebSocket client %d disconnected: %s", id(), decoder.error());
+            break;
+        }
     }
+end:
     PostDisconnect();
+}
+
+bool WSUser::SendText(const char* text, size_t len) {
+    if (!text || len == 0) return false;
+    uint8_t head[10];
+    size_t head_len = WriteTextFrameHeader(len, head);
+    return Send2(head, head_len, text, len);
+}
+
+bool WSUser::PostText(const char* text, size_t len) {
+    auto payload = std::make_unique<UserBytesMsg>(UserBytesMsg{server(), id(), {}});
+    payload->bytes.assign(text, text + len);
+    return PostOwned(server()->pump(), UserSend, std::move(payload));
+}
+
+void WSUser::HandleCommand(const uint8_t* bytes, size_t len) {
+    std::string text(reinterpret_cast<const char*>(bytes), len);
+    size_t start = 0;
+    while (start < text.size() && text[start] >= 1 && text[start] <= 32) ++start;
+    JsonPtr request(cJSON_ParseWithOpts(text.c_str() + start, nullptr, false));
+    if (!request) return;
+    std::string func = JsonString(request.get(), "func").value_or("");
+    CommandHandler handler = FindCommand(func);
+    if (!handler) return;
+    CommandContext ctx{*this, *ws_server_->manager_v2(), request.get(), func,
+                       JsonString(request.get(), "iden")};
+    handler(ctx);
 }
 
 }  // namespace ver_2

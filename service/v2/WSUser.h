@@ -1,11 +1,20 @@
-// One WebSocket client connection.
+// One WebSocket client connection: the opening handshake (RFC 6455 section
+// 4.2), then frames decoded into whole messages that are posted to the pump
+// as commands. Replies and events are written as unmasked text frames.
+//
+// States: handshake -> frames -> ended. The connection thread only reads,
+// answers pings and posts; commands run on the service thread.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "WebServer.h"
 
 namespace ver_2 {
 
 class WSServer;
+class ManagerV2;
 
 class WSUser : public WebUser {
 public:
@@ -15,7 +24,24 @@ public:
 
     void ThreadFunc() override;
 
+    // Service thread: runs one command message.
+    void HandleCommand(const uint8_t* bytes, size_t len);
+    // Writes one text frame; false for an empty text or a broken connection.
+    bool SendText(const char* text, size_t len);
+    // Any thread: copies the text and posts it to be sent by the service thread.
+    bool PostText(const char* text, size_t len);
+
+    // Set by init_device / start_scan and sent with their events.
+    std::optional<std::string> device_iden;
+    std::optional<std::string> scan_iden;
+    bool blank_check = false;
+    bool local_save = true;
+    bool get_base64 = false;
+
 private:
+    // Answers the upgrade request; false ends the connection.
+    bool Handshake(const std::string& header);
+
     WSServer* ws_server_;
 };
 

@@ -48,6 +48,7 @@ class ScanHost:
         self.port = port
         self.env = env
         self.proc = None
+        self.log_offset = 0
 
     @property
     def log_path(self):
@@ -68,6 +69,7 @@ class ScanHost:
         )
         env.update(self.env)
         self.stderr_path = self.root / "stderr.txt"
+        self.log_offset = len(self.log())  # lines of an earlier run don't count
         self.proc = subprocess.Popen(
             [str(SCANHOST)], env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "ab"))
@@ -81,7 +83,7 @@ class ScanHost:
         deadline = time.monotonic() + timeout
         want = f"open webserver success, port={self.port}"
         while time.monotonic() < deadline:
-            if want in self.log():
+            if want in self.log()[self.log_offset:]:
                 return
             if self.proc.poll() is not None:
                 raise AssertionError(f"scanhost exited with {self.proc.returncode}:\n{self.log()}")

@@ -1,0 +1,24 @@
+// Who may talk to the service: the Origin and Host checks made on every
+// handshake and REST request. A web page on another site must not reach the
+// local service (Origin), and a page that rebinds its own DNS name to
+// 127.0.0.1 must not either (Host).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ConfigFiles.h"
+#include "HttpRequest.h"
+
+// allowed: the setting text ("" for the loopback default, "*" for any, else
+// space-separated origins compared exactly).
+bool OriginAllowed(std::string_view origin, std::string_view allowed);
+// allowed: "" for the loopback names, "*" for any, else space-separated host
+// names (any port) or host:port entries (that port only).
+bool HostAllowed(std::string_view host, std::string_view allowed);
+
+// Empty when the request may go on, else the reason it is refused.
+std::string CheckRequest(const HttpRequest& request, const ConnectSettings& settings);
+
+// The response that refuses a request.
+extern const char kForbiddenResponse[];

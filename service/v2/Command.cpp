@@ -1,0 +1,39 @@
+#include "Command.h"
+
+#include <cstring>
+
+#include "CodePage.h"
+#include "WSUser.h"
+
+namespace ver_2 {
+
+void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err) {
+    JsonPtr reply(cJSON_CreateObject());
+    if (!reply) return;
+    cJSON_AddStringToObject(reply.get(), "func", ctx.func.c_str());
+    if (ctx.iden) cJSON_AddStringToObject(reply.get(), "iden", ctx.iden->c_str());
+    cJSON_AddNumberToObject(reply.get(), "ret", ret);
+    if (ret == 0 && results) {
+        while (cJSON* item = results->child) {
+            cJSON_DetachItemViaPointer(results.get(), item);
+            cJSON_AddItemToObject(reply.get(), item->string, item);
+        }
+    }
+    if (ret != 0) cJSON_AddStringToObject(reply.get(), "err_info", SystemToUtf8(err).c_str());
+    JsonText text(cJSON_Print(reply.get()));
+    if (text && *text) ctx.user.SendText(text.get(), strlen(text.get()));
+}
+
+void SendReply(const CommandContext& ctx, int ret, const std::string& err) {
+    SendReply(ctx, ret, nullptr, err);
+}
+
+JsonPtr NewEvent(const char* func, const std::optional<std::string>& iden) {
+    JsonPtr event(cJSON_CreateObject());
+    if (!event) return event;
+    cJSON_AddStringToObject(event.get(), "func", func);
+    if (iden) cJSON_AddStringToObject(event.get(), "iden", iden->c_str());
+    return event;
+}
+
+}  // namespace ver_2

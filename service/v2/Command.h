@@ -1,0 +1,31 @@
+// What a command handler gets, and the reply envelope every handler sends:
+// func, iden (when the request had a string iden), ret, the result members
+// (only when ret is 0), err_info (only when ret is not 0).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Json.h"
+
+namespace ver_2 {
+
+class ManagerV2;
+class WSUser;
+
+struct CommandContext {
+    WSUser& user;
+    ManagerV2& manager;
+    const cJSON* request;
+    std::string func;
+    std::optional<std::string> iden;
+};
+
+// err is in the system code page and converted to UTF-8 here.
+void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err);
+void SendReply(const CommandContext& ctx, int ret, const std::string& err);
+
+// An event object: func, then iden when one is given; the caller adds its keys.
+JsonPtr NewEvent(const char* func, const std::optional<std::string>& iden);
+
+}  // namespace ver_2

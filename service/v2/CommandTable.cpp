@@ -1,0 +1,30 @@
+// Every command of protocol version 2, in one table. A name appears once; the
+// three names of one image tool share a handler, which replies with the name
+// that was sent.
+#include "CommandTable.h"
+
+#include "GlobalConfigCommands.h"
+
+namespace ver_2 {
+
+namespace {
+
+struct CommandEntry {
+    std::string_view name;
+    CommandHandler handler;
+};
+
+const CommandEntry kCommands[] = {
+    {"set_global_config", HandleSetGlobalConfig},
+    {"get_global_config", HandleGetGlobalConfig},
+};
+
+}  // namespace
+
+CommandHandler FindCommand(std::string_view func) {
+    for (const CommandEntry& entry : kCommands)
+        if (entry.name == func) return entry.handler;
+    return nullptr;
+}
+
+}  // namespace ver_2

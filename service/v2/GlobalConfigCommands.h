@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Command.h"
+
+namespace ver_2 {
+
+void HandleSetGlobalConfig(CommandContext& ctx);
+void HandleGetGlobalConfig(CommandContext& ctx);
+
+}  // namespace ver_2

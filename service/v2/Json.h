@@ -1,0 +1,32 @@
+// cJSON ownership and the member lookup every command uses: the first member
+// with exactly the key's name counts; if it has the wrong type the key is
+// absent (later members of that name are not considered).
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct JsonDeleter {
+    void operator()(cJSON* json) const { cJSON_Delete(json); }
+};
+using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+
+struct JsonTextDeleter {
+    void operator()(char* text) const { cJSON_free(text); }
+};
+using JsonText = std::unique_ptr<char, JsonTextDeleter>;
+
+std::optional<std::string> JsonString(const cJSON* object, const char* key);
+// A number's integer value, the fraction dropped (saturating at the int range).
+std::optional<int> JsonInt(const cJSON* object, const char* key);
+std::optional<double> JsonNumber(const cJSON* object, const char* key);
+std::optional<bool> JsonBool(const cJSON* object, const char* key);
+// The array's elements of the right type; absent when the member is not an array.
+std::optional<std::vector<std::string>> JsonStringArray(const cJSON* object, const char* key);
+std::optional<std::vector<int>> JsonIntArray(const cJSON* object, const char* key);
+const cJSON* JsonArray(const cJSON* object, const char* key);
+const cJSON* JsonObject(const cJSON* object, const char* key);

@@ -1,0 +1,102 @@
+"""Command dispatch, the reply envelope and the global configuration."""
+import json
+import time
+
+import pytest
+
+from wsraw import RawClient, masked
+
+DEFAULT_KEYS = ["file_save_path", "file_name_prefix", "file_name_mode", "image_format",
+                "image_jpeg_quality", "image_tiff_compression", "image_tiff_jpeg_quality"]
+
+
+def raw_reply_keys(text):
+    return list(json.loads(text, object_pairs_hook=lambda pairs: pairs) and
+                [k for k, _ in json.loads(text, object_pairs_hook=lambda p: p)])
+
+
+def test_reply_envelope_key_order_and_iden_rules(scanhost):
+    c = RawClient(scanhost.port)
+    c.open(scanhost.port)
+    c.send(masked(0x81, b'{"func":"get_global_config","iden":"a1"}'))
+    body = c.read_frame()[1].decode()
+    assert "\t" in body and "\n" in body  # formatted output
+    assert raw_reply_keys(body)[:3] == ["func", "iden", "ret"]
+    assert raw_reply_keys(body)[3:] == DEFAULT_KEYS
+    c.send(masked(0x81, b'{"func":"get_global_config","iden":7}'))
+    assert raw_reply_keys(c.read_frame()[1].decode())[:2] == ["func", "ret"]
+    c.send(masked(0x81, b'{"func":"get_global_config","iden":"first","iden":"second"}'))
+    assert json.loads(c.read_frame()[1])["iden"] == "first"
+    c.send(masked(0x81, b'{"func":"get_global_config","iden":5,"iden":"second"}'))
+    assert "iden" not in json.loads(c.read_frame()[1])
+    c.send(masked(0x81, b' \r\n\t {"func":"get_global_config","iden":"ws"} trailing'))
+    assert json.loads(c.read_frame()[1])["iden"] == "ws"
+    c.close()
+
+
+@pytest.mark.parametrize("text", [
+    '{"func":"GET_GLOBAL_CONFIG"}', '{"iden":"x"}', '[{"func":"get_global_config"}]',
+    'not json', '{"func":7}', '{"func":"no_such_command"}',
+])
+def test_ignored_requests_get_no_reply_and_the_connection_stays(scanhost, text):
+    with scanhost.ws() as ws:
+        ws.send_text(text)
+        with pytest.raises(Exception):
+            ws.recv(timeout=0.3)
+        assert ws.command("get_global_config", iden="after")["iden"] == "after"
+
+
+def test_fresh_defaults(scanhost):
+    with scanhost.ws() as ws:
+        r = ws.command("get_global_config")
+    assert r["ret"] == 0
+    assert r["file_save_path"] == str(scanhost.documents_dir) + "/scanhost/"
+    assert (r["file_name_prefix"], r["file_name_mode"], r["image_format"]) == ("Oskel", "date_time", "jpg")
+    assert (r["image_jpeg_quality"], r["image_tiff_compression"], r["image_tiff_jpeg_quality"]) == (80, "lzw", 80)
+
+
+@pytest.mark.parametrize("bad", [
+    {"image_format": "gif"}, {"image_jpeg_quality": 101}, {"image_tiff_jpeg_quality": -1},
+    {"file_name_mode": "sequence"}, {"image_tiff_compression": "zip"}, {"file_save_path": ""},
+    {"file_name_prefix": "new", "image_format": "gif"},
+])
+def test_invalid_values_are_refused_and_nothing_changes(scanhost, bad):
+    with scanhost.ws() as ws:
+        before = ws.command("get_global_config")
+        r = ws.command("set_global_config", iden="s", **bad)
+        assert (r["ret"], r["err_info"]) == (-1, "参数错误")
+        assert list(r)[:3] == ["func", "iden", "ret"]
+        after = ws.command("get_global_config")
+    assert after == before
+    assert not (scanhost.config_dir / "config2.ini").read_text().count("[global]")
+
+
+def test_quality_bounds_single_key_and_survival_across_restart(scanhost_factory):
+    host = scanhost_factory()
+    save = host.root / "out dir/扫描"
+    with host.ws() as ws:
+        assert ws.command("set_global_config", image_jpeg_quality=0)["ret"] == 0
+        assert ws.command("set_global_config", image_jpeg_quality=100.7)["ret"] == 0
+        r = ws.command("set_global_config", file_save_path=str(save), file_name_prefix="扫描_",
+                       file_name_mode="random", image_format="ocr-pdf",
+                       image_tiff_compression="ccitt-g4", image_tiff_jpeg_quality=0)
+        assert r["ret"] == 0 and "err_info" not in r
+        assert ws.command("set_global_config", image_format="png")["ret"] == 0  # one key alone
+        # A member of the wrong type counts as absent.
+        assert ws.command("set_global_config", image_jpeg_quality="5")["ret"] == 0
+    assert host.stop() == 0
+    host.start()
+    with host.ws() as ws:
+        r = ws.command("get_global_config")
+    assert r["file_save_path"] == str(save) + "/"
+    assert r["file_name_prefix"] == "扫描_"
+    assert (r["file_name_mode"], r["image_format"], r["image_jpeg_quality"]) == ("random", "png", 100)
+    assert (r["image_tiff_compression"], r["image_tiff_jpeg_quality"]) == ("ccitt-g4", 0)
+    ini = (host.config_dir / "config2.ini").read_text()
+    assert "imageFormat=png" in ini and f"port={host.port}" in ini
+
+
+def test_save_path_is_normalised(scanhost):
+    with scanhost.ws() as ws:
+        ws.command("set_global_config", file_save_path="/tmp//a\\b/")
+        assert ws.command("get_global_config")["file_save_path"] == "/tmp/a/b/"
