@@ -1,0 +1,157 @@
+"""Black-box: Debian's scanimage loads our backend through SANE's dll loader
+and scans from the virtual scanner.
+
+Each test gets its own SANE_CONFIG_DIR holding a dll.conf that names only
+"jzsane", the build folders on LD_LIBRARY_PATH (so the loader finds
+libsane-jzsane.so.1 and the driver library), and a device file for the
+virtual scanner. Sanitizer builds preload the ASan runtime, since scanimage
+itself is not instrumented.
+"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("SCANHOST_BUILD_DIR", ROOT / "build"))
+SCANIMAGE = shutil.which("scanimage")
+MM_PER_INCH = 25.4
+PAPERS_MM = {"A4": (210, 297), "A5": (148, 210)}
+
+
+def find_library(name):
+    for candidate in (BUILD / "sane" / name, BUILD / "platform" / "scanner" / name):
+        if candidate.exists():
+            return candidate
+    found = sorted(BUILD.rglob(name))
+    return found[0] if found else None
+
+
+BACKEND = find_library("libsane-jzsane.so.1")
+DRIVER = find_library("libscanner.so")
+
+pytestmark = pytest.mark.skipif(
+    not (SCANIMAGE and BACKEND and DRIVER),
+    reason="needs scanimage (sane-utils) and a build with libsane-jzsane.so.1 and libscanner.so",
+)
+
+
+def sanitizer_preload(library):
+    """The ASan runtime the backend was linked with, if any."""
+    listing = subprocess.run(["ldd", str(library)], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        if "libasan.so" in line and "=>" in line:
+            return line.split("=>")[1].split("(")[0].strip()
+    return None
+
+
+def expected_pixels(paper, dpi):
+    width_mm, height_mm = PAPERS_MM[paper]
+    return round(width_mm / MM_PER_INCH * dpi), round(height_mm / MM_PER_INCH * dpi)
+
+
+def png_size(path):
+    data = path.read_bytes()[:24]
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
+    return struct.unpack(">II", data[16:24])
+
+
+class SaneFrontEnd:
+    """Runs scanimage against the virtual scanner in a private sandbox."""
+
+    def __init__(self, root, devices):
+        self.root = root
+        config = root / "sane.d"
+        config.mkdir()
+        (config / "dll.conf").write_text("jzsane\n")
+        device_file = root / "devices.json"
+        device_file.write_text(json.dumps(devices, ensure_ascii=False), encoding="utf-8")
+        self.log_path = root / "driver.log"
+        self.env = dict(os.environ)
+        self.env.update({
+            "SANE_CONFIG_DIR": str(config),
+            "LD_LIBRARY_PATH": os.pathsep.join(
+                [str(BACKEND.parent), str(DRIVER.parent), os.environ.get("LD_LIBRARY_PATH", "")]),
+            "SCANHOST_VSCANNER_DEVICES": str(device_file),
+            "SCANHOST_VSCANNER_LOG": str(self.log_path),
+            "SCANHOST_VSCANNER_LOG_LEVEL": "0",
+        })
+        preload = sanitizer_preload(BACKEND)
+        if preload:
+            self.env["LD_PRELOAD"] = preload
+            # scanimage's own allocations are not ours to judge.
+            self.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+            self.env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
+
+    def run(self, *args, check=True):
+        result = subprocess.run([SCANIMAGE, *args], cwd=self.root, env=self.env,
+                                capture_output=True, timeout=120)
+        stderr = result.stderr.decode("utf-8", "replace")
+        stdout = result.stdout.decode("utf-8", "replace")
+        assert "Sanitizer" not in stderr and "runtime error" not in stderr, stderr
+        if check:
+            assert result.returncode == 0, f"scanimage {args} failed ({result.returncode}): {stderr}"
+        return result.returncode, stdout, stderr
+
+    def log(self):
+        return self.log_path.read_text(encoding="utf-8", errors="replace")
+
+
+def device(name, sheets, **extra):
+    return {"name": name, "vendor": "JZ Imaging", "model": "DS-520", "type": "sheetfed scanner",
+            "speed": 0, "paper": sheets, "reload": False, **extra}
+
+
+@pytest.fixture
+def frontend(tmp_path):
+    return SaneFrontEnd(tmp_path, [device("vs-feeder", 3), device("vs-empty", 0)])
+
+
+def test_lists_devices_through_the_dll_loader(frontend):
+    _, out, _ = frontend.run("-L")
+    assert "device `jzsane:vs-feeder' is a JZ Imaging DS-520 sheetfed scanner" in out
+    assert "device `jzsane:vs-empty' is a JZ Imaging DS-520 sheetfed scanner" in out
+    assert "1.0.22218" in frontend.log()
+
+
+def test_lists_options_with_groups_ranges_and_inactive_options(frontend):
+    _, out, _ = frontend.run("-d", "jzsane:vs-feeder", "-A")
+    assert "All options specific to device `jzsane:vs-feeder'" in out
+    assert "基本设置:" in out  # a group title
+    assert "--resolution 100..600dpi" in out
+    assert "--source " in out and "双面" in out
+    tl_x = next(line for line in out.splitlines() if line.strip().startswith("--tl-x"))
+    assert "[inactive]" in tl_x  # depends on the custom-area switch
+    assert "--custom-area[=(yes|no)] [no]" in out
+
+
+@pytest.mark.parametrize("dpi,paper", [(150, None), (100, "A5")])
+def test_scan_writes_a_png_of_the_paper_size(frontend, dpi, paper):
+    args = ["-d", "jzsane:vs-feeder", "--resolution", str(dpi), "--format=png", "-o", "page.png"]
+    if paper:
+        args += ["--paper", paper]
+    frontend.run(*args)
+    assert png_size(frontend.root / "page.png") == expected_pixels(paper or "A4", dpi)
+    assert f"value: {dpi}" in frontend.log()  # the backend's set log through the driver's log
+
+
+@pytest.mark.parametrize("source,files_per_sheet", [("双面", 2), ("单面", 1)])
+def test_batch_scan_writes_each_side(frontend, source, files_per_sheet):
+    _, _, err = frontend.run("-d", "jzsane:vs-feeder", "--source", source, "--resolution", "100",
+                             "--format=png", "--batch=page%d.png")
+    pages = sorted(frontend.root.glob("page*.png"))
+    assert len(pages) == 3 * files_per_sheet, err
+    for page in pages:
+        assert png_size(page) == expected_pixels("A4", 100)
+    assert "Document feeder out of documents" in err
+
+
+def test_empty_feeder_is_reported_by_scanimage(frontend):
+    code, _, err = frontend.run("-d", "jzsane:vs-empty", "--format=png", "-o", "page.png",
+                                check=False)
+    assert code != 0
+    assert "Document feeder out of documents" in err
