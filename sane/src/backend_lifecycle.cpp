@@ -6,14 +6,14 @@
 
 namespace jzsane {
 
-SANE_Status backend_init(SANE_Int* version_code, SANE_Auth_Callback authorize) {
+int backend_init(SANE_Int* version_code, SANE_Auth_Callback authorize) {
     callback_registry().auth_callback.store(authorize);
     ensure_context();
     if (version_code) *version_code = JZSANE_VERSION_CODE;
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status backend_init_ex(SANE_Int* version_code, sane_event_callback callback, void* param) {
+int backend_init_ex(SANE_Int* version_code, sane_event_callback callback, void* param) {
     CallbackRegistry& registry = callback_registry();
     {
         std::lock_guard<std::mutex> lock(registry.callback_lock);

@@ -12,7 +12,7 @@ constexpr int kSpareRecords = 4;
 
 }  // namespace
 
-SANE_Status get_devices(const SANE_Device*** device_list, SANE_Bool local_only) {
+int get_devices(const SANE_Device*** device_list, SANE_Bool local_only) {
     if (!device_list) return SANE_STATUS_INVAL;
     ensure_context();
     DeviceListBlock& remembered = last_device_list();

@@ -23,8 +23,7 @@ SCANNERHANDLE known_driver_handle(BackendContext& context, SANE_Handle handle) {
     return device ? device->driver_handle : nullptr;
 }
 
-SANE_Status try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handle,
-                     char* resource) {
+int try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handle, char* resource) {
     if (!handle) return SANE_STATUS_INVAL;
     std::memset(resource, 0, kResourceSize);
     SCANNERHANDLE driver = nullptr;
@@ -41,10 +40,10 @@ SANE_Status try_open(BackendContext& context, SANE_String_Const name, SANE_Handl
 
 }  // namespace
 
-SANE_Status open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
+int open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
     BackendContext& context = ensure_context();
     char resource[kResourceSize];
-    SANE_Status status = try_open(context, name, handle, resource);
+    int status = try_open(context, name, handle, resource);
     if (status != SANE_STATUS_ACCESS_DENIED || resource[0] == '\0') return status;
 
     sane_auth_request request{};
@@ -55,7 +54,7 @@ SANE_Status open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
     return try_open(context, name, handle, resource);
 }
 
-SANE_Status close_device(SANE_Handle handle) {
+int close_device(SANE_Handle handle) {
     BackendContext& context = ensure_context();
     const std::optional<open_device> device = context.devices.remove(driver_handle(handle));
     if (device && device->driver_handle) {
@@ -72,22 +71,22 @@ const SANE_Option_Descriptor* get_option_descriptor(SANE_Handle handle, SANE_Int
     return device ? context.options.get_descriptor(*device, option) : nullptr;
 }
 
-SANE_Status control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
-                           SANE_Int* info) {
+int control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                   SANE_Int* info) {
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     if (!device) return SANE_STATUS_INVAL;
     return context.options.control(*device, option, action, value, info);
 }
 
-SANE_Status get_parameters(SANE_Handle handle, SANE_Parameters* params) {
+int get_parameters(SANE_Handle handle, SANE_Parameters* params) {
     if (!params) return SANE_STATUS_INVAL;
     BackendContext& context = ensure_context();
     return status_from_driver(jz_scanner_get_img_info(known_driver_handle(context, handle), params,
                                                       sizeof(SANE_Parameters)));
 }
 
-SANE_Status start_scan(SANE_Handle handle) {
+int start_scan(SANE_Handle handle) {
     log_printf(kLogCall, "sane_start\n");
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
@@ -95,7 +94,7 @@ SANE_Status start_scan(SANE_Handle handle) {
     return status_from_driver(jz_scanner_start(device->driver_handle, nullptr, device->count));
 }
 
-SANE_Status read_image(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length) {
+int read_image(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length) {
     SANE_Int local_length = 0;
     SANE_Int& out = length ? *length : local_length;
     out = max_length;
@@ -108,19 +107,19 @@ SANE_Status read_image(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
     return status_from_driver(code);
 }
 
-SANE_Status cancel_scan(SANE_Handle handle) {
+int cancel_scan(SANE_Handle handle) {
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     if (!device || !device->driver_handle) return SANE_STATUS_GOOD;
-    return static_cast<SANE_Status>(jz_scanner_stop(device->driver_handle));
+    return jz_scanner_stop(device->driver_handle);
 }
 
-SANE_Status set_io_mode(SANE_Handle /*handle*/, SANE_Bool non_blocking) {
+int set_io_mode(SANE_Handle /*handle*/, SANE_Bool non_blocking) {
     log_printf(kLogCall, "sane_set_io_mode\n");
     return non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
 }
 
-SANE_Status io_control(SANE_Handle handle, unsigned int code, void* data, unsigned int* len) {
+int io_control(SANE_Handle handle, unsigned int code, void* data, unsigned int* len) {
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     const int result =
@@ -133,12 +132,10 @@ SANE_Status io_control(SANE_Handle handle, unsigned int code, void* data, unsign
     return status_from_driver(result);
 }
 
-SANE_String_Const status_name(SANE_Status status) {
-    return jz_scanner_err_name(static_cast<int>(status));
-}
+SANE_String_Const status_name(int status) { return jz_scanner_err_name(status); }
 
-SANE_String_Const status_description(SANE_Status status) {
-    return jz_scanner_err_description(driver_code_from_status(static_cast<int>(status)));
+SANE_String_Const status_description(int status) {
+    return jz_scanner_err_description(driver_code_from_status(status));
 }
 
 }  // namespace jzsane

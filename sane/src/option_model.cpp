@@ -65,8 +65,8 @@ const SANE_Option_Descriptor* OptionModel::get_descriptor(const open_device& dev
     return found;
 }
 
-SANE_Status OptionModel::control(const open_device& device, int option, SANE_Action action,
-                                 void* value, SANE_Int* info) {
+int OptionModel::control(const open_device& device, int option, SANE_Action action, void* value,
+                         SANE_Int* info) {
     if (!device.driver_handle) return SANE_STATUS_INVAL;
     switch (action) {
         case SANE_ACTION_GET_VALUE:

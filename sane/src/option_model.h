@@ -25,8 +25,8 @@ using SaneValue = std::vector<unsigned char>;
 class OptionModel {
   public:
     const SANE_Option_Descriptor* get_descriptor(const open_device& device, int option);
-    SANE_Status control(const open_device& device, int option, SANE_Action action, void* value,
-                        SANE_Int* info);
+    int control(const open_device& device, int option, SANE_Action action, void* value,
+                SANE_Int* info);
     // The option's default in SANE's representation, or none.
     std::optional<SaneValue> get_default(SCANNERHANDLE handle, int option);
     // Re-reads every setting after the driver said a change altered others.
@@ -48,17 +48,16 @@ class OptionModel {
     const SANE_Option_Descriptor* option_count_descriptor();
     const SANE_Option_Descriptor* build_descriptor(const open_device& device, int option);
 
-    SANE_Status get_value(const open_device& device, int option, void* value);
-    SANE_Status get_extra_value(const open_device& device, const extra_option& extra, void* value);
-    SANE_Status set_value(const open_device& device, int option, SANE_Action action, void* value,
-                          SANE_Int* info);
-    SANE_Status set_extra_value(const open_device& device, const extra_option& extra,
-                                SANE_Action action, void* value, SANE_Int* info);
+    int get_value(const open_device& device, int option, void* value);
+    int get_extra_value(const open_device& device, const extra_option& extra, void* value);
+    int set_value(const open_device& device, int option, SANE_Action action, void* value,
+                  SANE_Int* info);
+    int set_extra_value(const open_device& device, const extra_option& extra, SANE_Action action,
+                        void* value, SANE_Int* info);
     // Turns the driver's answer to a set into a status and the info word; a
     // success propagates the new text of the driver option that was set.
-    SANE_Status finish_set(const open_device& device, const char* title, int code,
-                           int propagated_option, const std::string& propagated_text,
-                           SANE_Int* info);
+    int finish_set(const open_device& device, const char* title, int code, int propagated_option,
+                   const std::string& propagated_text, SANE_Int* info);
     // Brings the activity of dependents in line with a master's new text.
     // Returns SANE_INFO_RELOAD_OPTIONS when some option changed activity.
     SANE_Int propagate(const open_device& device, int master, const std::string& text);

@@ -110,7 +110,7 @@ int set_driver_value(SCANNERHANDLE handle, int option, const SANE_Option_Descrip
 
 }  // namespace
 
-SANE_Status OptionModel::get_value(const open_device& device, int option, void* value) {
+int OptionModel::get_value(const open_device& device, int option, void* value) {
     const SCANNERHANDLE handle = device.driver_handle;
     if (option == 0) {
         const int count = read_option_count(handle);
@@ -149,8 +149,8 @@ SANE_Status OptionModel::get_value(const open_device& device, int option, void* 
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status OptionModel::get_extra_value(const open_device& device, const extra_option& extra,
-                                         void* value) {
+int OptionModel::get_extra_value(const open_device& device, const extra_option& extra,
+                                 void* value) {
     const JsonPtr json = parse_json(read_option_json(device.driver_handle, extra.driver_option));
     const std::string current = current_value_text(
         json_member(json.get(), "cur"), json_string_or_empty(json.get(), "type") == "int");
@@ -158,8 +158,8 @@ SANE_Status OptionModel::get_extra_value(const open_device& device, const extra_
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status OptionModel::set_value(const open_device& device, int option, SANE_Action action,
-                                   void* value, SANE_Int* info) {
+int OptionModel::set_value(const open_device& device, int option, SANE_Action action, void* value,
+                           SANE_Int* info) {
     if (info) *info = 0;
     if (extras_) {
         if (const extra_option* extra = extras_->find(option)) {
@@ -192,8 +192,8 @@ SANE_Status OptionModel::set_value(const open_device& device, int option, SANE_A
     return finish_set(device, d->title, code, option, applied, info);
 }
 
-SANE_Status OptionModel::set_extra_value(const open_device& device, const extra_option& extra,
-                                         SANE_Action action, void* value, SANE_Int* info) {
+int OptionModel::set_extra_value(const open_device& device, const extra_option& extra,
+                                 SANE_Action action, void* value, SANE_Int* info) {
     SANE_Word fallback = 0;
     if (!value) {
         if (action == SANE_ACTION_SET_VALUE) return SANE_STATUS_INVAL;
@@ -217,11 +217,11 @@ SANE_Status OptionModel::set_extra_value(const open_device& device, const extra_
     return finish_set(device, extra_d.title, code, extra.driver_option, buffer.data(), info);
 }
 
-SANE_Status OptionModel::finish_set(const open_device& device, const char* title, int code,
-                                    int propagated_option, const std::string& propagated_text,
-                                    SANE_Int* info) {
+int OptionModel::finish_set(const open_device& device, const char* title, int code,
+                            int propagated_option, const std::string& propagated_text,
+                            SANE_Int* info) {
     SANE_Int result = 0;
-    SANE_Status status = SANE_STATUS_GOOD;
+    int status = SANE_STATUS_GOOD;
     switch (code) {
         case JZ_SCANNER_OK:
             result = propagate(device, propagated_option, propagated_text);

@@ -6,13 +6,14 @@
 #include "backend_calls.h"
 #include "backend_name.h"
 #include "jzsane.h"
+#include "status_map.h"
 
 namespace {
 
 template <typename Call>
 SANE_Status guarded(Call call) noexcept {
     try {
-        return call();
+        return jzsane::as_sane_status(call());
     } catch (const std::bad_alloc&) {
         return SANE_STATUS_NO_MEM;
     } catch (...) {
@@ -55,7 +56,7 @@ SANE_Status sane_jzsane_init_ex(SANE_Int* version_code, sane_event_callback call
 void sane_jzsane_exit(void) {
     guarded([] {
         jzsane::backend_exit();
-        return SANE_STATUS_GOOD;
+        return 0;
     });
 }
 

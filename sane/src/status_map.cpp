@@ -4,7 +4,7 @@
 
 namespace jzsane {
 
-SANE_Status status_from_driver(int code) {
+int status_from_driver(int code) {
     switch (code) {
         case JZ_SCANNER_OK:
         case JZ_SCANNER_ERR_IO_PENDING:
@@ -34,7 +34,7 @@ SANE_Status status_from_driver(int code) {
         case JZ_SCANNER_ERR_DEVICE_PAPER_JAMMED:
             return SANE_STATUS_JAMMED;
         default:
-            return static_cast<SANE_Status>(code);
+            return code;
     }
 }
 

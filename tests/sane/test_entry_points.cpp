@@ -196,7 +196,7 @@ TEST_F(EntryPoints, StartAndCancelReportDriverResults) {
     driver().start_result = 0xDE07;
     EXPECT_EQ(sane_jzsane_start(h), SANE_STATUS_NO_DOCS);
     driver().stop_result = 0x10D;
-    EXPECT_EQ(sane_jzsane_cancel(h), 0x10D);  // raw, unmapped
+    EXPECT_EQ(static_cast<int>(sane_jzsane_cancel(h)), 0x10D);  // raw, unmapped
     EXPECT_TRUE(logged("sane_start\n"));
 }
 
