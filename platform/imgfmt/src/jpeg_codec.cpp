@@ -68,11 +68,20 @@ bool FatalDecode(tjhandle tj) {
     return std::strstr(tjGetErrorStr2(tj), "Premature end") != nullptr;
 }
 
+// The end-of-image marker: FF is always escaped inside coded data, so FF D9
+// near the end is the marker itself. Some producers append bytes after it.
+bool HasEndMarker(ByteView data) {
+    size_t from = data.size > 4096 ? data.size - 4096 : 0;
+    for (size_t i = data.size; i-- > from + 1;)
+        if (data.data[i] == 0xD9 && data.data[i - 1] == 0xFF) return true;
+    return false;
+}
+
 }  // namespace
 
 bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     tjhandle tj = Decompressor();
-    if (!tj || data.size > 0x7fffffff) return false;
+    if (!tj || data.size > 0x7fffffff || !HasEndMarker(data)) return false;
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj, data.data, static_cast<unsigned long>(data.size), &width, &height,
                             &subsamp, &colorspace) != 0)
@@ -94,7 +103,7 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     int pixel_format = type == JZ_IMAGE_RGB ? TJPF_RGB : TJPF_GRAY;
     if (tjDecompress2(tj, data.data, static_cast<unsigned long>(data.size), DataOf(image.get()),
                       width, static_cast<int>(info.stride), height, pixel_format,
-                      TJFLAG_FASTDCT) != 0 &&
+                      0) != 0 &&
         FatalDecode(tj))
         return false;
     ApplyResolution(image.get(), xdpi, ydpi);
@@ -122,7 +131,7 @@ bool EncodeJpeg(JzImage image, int quality, Bytes& out) {
         info = InfoOf(image);
     }
     bool rgb = info.type == JZ_IMAGE_RGB;
-    int flags = TJFLAG_FASTDCT | (info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0);
+    int flags = info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0;
     TjBuffer buffer;
     unsigned long size = 0;
     if (tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),

@@ -1,7 +1,8 @@
-// The first page of a PDF, rendered by Poppler. When the page shows one
-// embedded image (a scanned page, ours or another tool's), it is rendered at
-// that image's own resolution and in its own type, which gives back its
-// pixels; other pages are rendered at 200 dpi in colour.
+// The first page of a PDF. A scanned page (ours or another tool's) shows one
+// embedded image: when it is DCT or CCITT G4 coded it is decoded directly,
+// which gives back its exact pixels, otherwise Poppler renders the page at
+// the image's resolution and in its type. Other pages are rendered at 200 dpi
+// in colour.
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-image.h>
@@ -21,44 +22,122 @@ namespace {
 
 void Quiet(const std::string&, void*) {}
 
-struct ImageHint {
+struct EmbeddedImage {
     long width = 0, height = 0, bits = 8;
     bool grey = false;
+    std::string_view dict;
+    std::string_view stream;  // empty when the length is not a direct number
 };
 
-long NumberAfter(std::string_view dict, std::string_view key) {
+bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The number after key, and where it ends; 0 when absent.
+long NumberAfter(std::string_view dict, std::string_view key, size_t* end = nullptr) {
     size_t at = dict.find(key);
     if (at == std::string_view::npos) return 0;
     at += key.size();
-    while (at < dict.size() && (dict[at] == ' ' || dict[at] == '\n' || dict[at] == '\r')) ++at;
+    while (at < dict.size() && Space(dict[at])) ++at;
     long value = 0;
-    while (at < dict.size() && dict[at] >= '0' && dict[at] <= '9' && value < 1000000)
+    while (at < dict.size() && dict[at] >= '0' && dict[at] <= '9' && value < 100000000)
         value = value * 10 + (dict[at++] - '0');
+    if (end) *end = at;
     return value;
 }
 
-// The dictionary of the first image XObject in the file, read as text; good
-// enough to size the rendering, never trusted for more.
-bool FindImageHint(ByteView data, ImageHint& hint) {
+// The first image XObject in the file, read as text. Scanned documents (ours
+// and most others) write the first page's image first; the caller checks
+// that its shape fits the first page before trusting it.
+bool FindFirstImage(ByteView data, EmbeddedImage& image) {
     std::string_view text(reinterpret_cast<const char*>(data.data), data.size);
     for (size_t at = text.find("/Subtype"); at != std::string_view::npos;
          at = text.find("/Subtype", at + 1)) {
         size_t value = at + 8;
-        while (value < text.size() && (text[value] == ' ' || text[value] == '\n')) ++value;
+        while (value < text.size() && Space(text[value])) ++value;
         if (text.substr(value, 6) != "/Image") continue;
         size_t begin = text.rfind("obj", at);
         size_t end = text.find("stream", at);
         if (begin == std::string_view::npos || end == std::string_view::npos || end - begin > 8192)
             return false;
-        std::string_view dict = text.substr(begin, end - begin);
-        hint.width = NumberAfter(dict, "/Width");
-        hint.height = NumberAfter(dict, "/Height");
-        hint.bits = NumberAfter(dict, "/BitsPerComponent");
-        hint.grey = dict.find("/DeviceGray") != std::string_view::npos;
-        if (dict.find("/ImageMask true") != std::string_view::npos) hint.bits = 1;
-        return hint.width > 0 && hint.height > 0;
+        image.dict = text.substr(begin, end - begin);
+        image.width = NumberAfter(image.dict, "/Width");
+        image.height = NumberAfter(image.dict, "/Height");
+        image.bits = NumberAfter(image.dict, "/BitsPerComponent");
+        image.grey = image.dict.find("/DeviceGray") != std::string_view::npos;
+        if (image.dict.find("/ImageMask true") != std::string_view::npos) image.bits = 1;
+        size_t after = 0;
+        long length = NumberAfter(image.dict, "/Length", &after);
+        std::string_view rest = image.dict.substr(after);
+        bool reference = rest.size() > 3 && rest.substr(0, 3) == " 0 " && rest[3] == 'R';
+        size_t body = end + 6;
+        if (body < text.size() && text[body] == '\r') ++body;
+        if (body < text.size() && text[body] == '\n') ++body;
+        if (!reference && length > 0 && static_cast<size_t>(length) <= text.size() - body)
+            image.stream = text.substr(body, static_cast<size_t>(length));
+        return image.width > 0 && image.height > 0;
     }
     return false;
+}
+
+// A minimal little-endian TIFF around G4 data, so libtiff decodes it.
+Bytes WrapG4(std::string_view g4, long width, long height) {
+    Bytes tiff(8, 0);
+    auto put16 = [&](uint32_t v) {
+        tiff.push_back(static_cast<uint8_t>(v));
+        tiff.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const uint32_t ifd = 8, entries = 8, data_at = ifd + 2 + entries * 12 + 4;
+    tiff[0] = tiff[1] = 'I';
+    tiff[2] = 42;
+    tiff[4] = ifd;
+    put16(entries);
+    const uint32_t tags[entries][2] = {{256, static_cast<uint32_t>(width)},
+                                       {257, static_cast<uint32_t>(height)},
+                                       {258, 1},
+                                       {259, 4},  // CCITT G4
+                                       {262, 0},  // MinIsWhite: coded white runs are white
+                                       {273, data_at},
+                                       {278, static_cast<uint32_t>(height)},
+                                       {279, static_cast<uint32_t>(g4.size())}};
+    for (const auto& t : tags) {
+        bool wide = t[0] == 256 || t[0] == 257 || t[0] >= 273;
+        put16(t[0]);
+        put16(wide ? 4 : 3);
+        put32(1);
+        put32(t[1]);
+    }
+    put32(0);
+    tiff.insert(tiff.end(), g4.begin(), g4.end());
+    return tiff;
+}
+
+// Decodes the embedded image itself when its coding is one we write:
+// DCT, or CCITT G4 without options we do not handle.
+bool DecodeEmbedded(const EmbeddedImage& image, const LoadRequest& request, Loaded& out) {
+    if (image.stream.empty()) return false;
+    std::string_view d = image.dict;
+    // A Decode array remaps the samples; Poppler's rendering honours it.
+    if (d.find("/Decode [") != std::string_view::npos || d.find("/Decode[") != std::string_view::npos)
+        return false;
+    if (d.find("/DCTDecode") != std::string_view::npos) {
+        ByteView bytes{reinterpret_cast<const uint8_t*>(image.stream.data()), image.stream.size()};
+        return ReadJpeg(bytes, request, out) && out.info.width == static_cast<uint32_t>(image.width) &&
+               out.info.height == static_cast<uint32_t>(image.height);
+    }
+    if (d.find("/CCITTFaxDecode") == std::string_view::npos || d.find("/K -1") == std::string_view::npos ||
+        d.find("/EncodedByteAlign true") != std::string_view::npos || image.bits != 1)
+        return false;
+    Bytes tiff = WrapG4(image.stream, image.width, image.height);
+    if (!ReadTiff(ByteView{tiff.data(), tiff.size()}, request, out)) return false;
+    if (d.find("/BlackIs1 true") != std::string_view::npos && out.image) {
+        JzImageInfo info = InfoOf(out.image.get());
+        uint8_t* data = DataOf(out.image.get());
+        for (size_t i = 0; i < size_t{info.stride} * info.height; ++i) data[i] = static_cast<uint8_t>(~data[i]);
+    }
+    return true;
 }
 
 // A cut-off file has lost its cross reference table and trailer; Poppler
@@ -90,12 +169,17 @@ bool ReadPdf(ByteView data, const LoadRequest& request, Loaded& out) {
 
     double xdpi = JZ_IMAGE_DEFAULT_DPI, ydpi = JZ_IMAGE_DEFAULT_DPI;
     uint32_t stored = JZ_IMAGE_RGB;
-    ImageHint hint;
-    if (FindImageHint(data, hint) &&
-        std::fabs(double(hint.width) / hint.height - w_pt / h_pt) < 0.01 * (w_pt / h_pt)) {
-        xdpi = hint.width * 72.0 / w_pt;
-        ydpi = hint.height * 72.0 / h_pt;
-        stored = hint.bits == 1 ? JZ_IMAGE_BW : hint.grey ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
+    EmbeddedImage embedded;
+    if (FindFirstImage(data, embedded) &&
+        std::fabs(double(embedded.width) / embedded.height - w_pt / h_pt) < 0.01 * (w_pt / h_pt)) {
+        xdpi = embedded.width * 72.0 / w_pt;
+        ydpi = embedded.height * 72.0 / h_pt;
+        stored = embedded.bits == 1 ? JZ_IMAGE_BW : embedded.grey ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
+        if (xdpi <= 2400 && ydpi <= 2400 && DecodeEmbedded(embedded, request, out)) {
+            if (out.image) ApplyResolution(out.image.get(), xdpi, ydpi);
+            return true;
+        }
+        out = Loaded{};
     }
     if (xdpi > 2400 || ydpi > 2400) return false;
     double width = std::ceil(w_pt * xdpi / 72.0 - 0.001), height = std::ceil(h_pt * ydpi / 72.0 - 0.001);

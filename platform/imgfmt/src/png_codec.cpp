@@ -121,10 +121,19 @@ bool WriteAll(png_structp png, png_infop info, const JzImageInfo& image, png_byt
     return true;
 }
 
+// Image rows can be complete while the file lost its end; only a file that
+// still has its IEND chunk is whole.
+bool HasEndChunk(ByteView data) {
+    size_t from = data.size > 64 ? data.size - 64 : 0;
+    for (size_t i = from; i + 8 <= data.size; ++i)
+        if (std::memcmp(data.data + i, "IEND", 4) == 0) return i + 8 <= data.size;
+    return false;
+}
+
 }  // namespace
 
 bool ReadPng(ByteView data, const LoadRequest& request, Loaded& out) {
-    if (data.size < 8 || png_sig_cmp(data.data, 0, 8) != 0) return false;
+    if (data.size < 8 || png_sig_cmp(data.data, 0, 8) != 0 || !HasEndChunk(data)) return false;
     PngReadHandles h;
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
     if (!h.png) return false;

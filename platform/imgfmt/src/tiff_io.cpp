@@ -1,22 +1,35 @@
 #include "tiff_io.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace jzimgfmt {
 namespace {
 
-int Silence(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int CountError(TIFF*, void* counter, const char*, const char*, va_list) {
+    if (counter) ++*static_cast<int*>(counter);
+    return 1;
+}
+
+// libtiff reads a tag cut off by the end of the file as a warning and drops
+// the tag; for us that file is damaged.
+int CountIoWarning(TIFF*, void* counter, const char*, const char* format, va_list args) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    if (counter && std::strstr(message, "IO error")) ++*static_cast<int*>(counter);
+    return 1;
+}
 
 struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
-std::unique_ptr<TIFFOpenOptions, OptionsDeleter> QuietOptions() {
+std::unique_ptr<TIFFOpenOptions, OptionsDeleter> QuietOptions(int* errors = nullptr) {
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
     if (options) {
-        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, errors);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), CountIoWarning, errors);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
     }
     return options;
@@ -75,7 +88,7 @@ TiffPtr OpenTiffFile(const char* path, const char* mode) {
 }
 
 TiffPtr OpenTiffMemory(TiffMemory& memory, const char* mode) {
-    auto options = QuietOptions();
+    auto options = QuietOptions(&memory.errors);
     return TiffPtr(TIFFClientOpenExt("memory", mode, &memory, MemRead, MemWrite, MemSeek, MemClose,
                                      MemSize, MemMap, MemUnmap, options.get()));
 }

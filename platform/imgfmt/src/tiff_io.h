@@ -20,6 +20,9 @@ struct TiffMemory {
     Bytes* write = nullptr;
     uint64_t size = 0;
     uint64_t pos = 0;
+    // Errors libtiff reported; some (a directory entry past the end of a cut
+    // file) are reported but not returned as failures.
+    int errors = 0;
 };
 
 TiffPtr OpenTiffFile(const char* path, const char* mode);

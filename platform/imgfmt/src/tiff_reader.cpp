@@ -137,7 +137,7 @@ bool ReadTiff(ByteView data, const LoadRequest& request, Loaded& out) {
     TiffPtr tif = OpenTiffMemory(memory, "rm");
     if (!tif) return false;
     Layout l;
-    if (!ReadLayout(tif.get(), l) || !AcceptableSize(l.width, l.height, 32) ||
+    if (memory.errors || !ReadLayout(tif.get(), l) || !AcceptableSize(l.width, l.height, 32) ||
         !StripsInside(tif.get(), data.size))
         return false;
     // The RGBA path always gives colour.
@@ -148,6 +148,7 @@ bool ReadTiff(ByteView data, const LoadRequest& request, Loaded& out) {
     if (!image) return false;
     if (!(l.direct ? ReadStrips(tif.get(), l, image.get()) : ReadRgba(tif.get(), l, image.get())))
         return false;
+    if (memory.errors) return false;
     double xdpi, ydpi;
     Resolution(tif.get(), xdpi, ydpi);
     ApplyResolution(image.get(), xdpi, ydpi);

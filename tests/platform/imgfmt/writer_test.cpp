@@ -1,0 +1,284 @@
+// Multi-page writers, checked with independent tools: pdfinfo, pdfimages and
+// pdftoppm for PDF, tiffinfo for TIFF, file(1) for single images, and for OFD
+// an XML walk of the package down to every image, which our reader loads.
+#include <zip.h>
+
+#include <fstream>
+#include <pugixml.hpp>
+#include <regex>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace {
+
+using namespace imgtest;
+
+struct PageSpec {
+    uint32_t width, height, type, dpi;
+};
+
+// Letter at 100 dpi in colour, at 200 dpi in 1-bit, and A4 at 75 dpi in grey.
+const PageSpec kPages[] = {{850, 1100, JZ_IMAGE_RGB, 100},
+                           {1700, 2200, JZ_IMAGE_BW, 200},
+                           {620, 877, JZ_IMAGE_GRAY, 75}};
+
+class Writers : public ScratchTest {
+protected:
+    std::string WriteDocument(const char* name, const JzSaveOptions* options = nullptr) {
+        std::string path = PathOf(name);
+        JzImageWriter writer = nullptr;
+        EXPECT_EQ(0, JzImgFmt_OpenImageWriter(path.c_str(), 0, &writer));
+        if (!writer) return path;
+        for (const PageSpec& p : kPages) {
+            Image page = Synthetic(p.width, p.height, p.type, p.dpi);
+            EXPECT_EQ(0, JzImgFmt_SaveImageToWriter(writer, page.get(), options));
+        }
+        EXPECT_EQ(0, JzImgFmt_CloseImageWriter(writer));
+        return path;
+    }
+};
+
+TEST_F(Writers, PdfPagesSizesAndEncodings) {
+    if (!HaveTool("pdfinfo") || !HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils missing";
+    std::string path = WriteDocument("doc.pdf");
+    int status = -1;
+    std::string info = RunTool("pdfinfo -f 1 -l 3 '" + path + "'", &status);
+    ASSERT_EQ(0, status) << info;
+    EXPECT_NE(std::string::npos, info.find("Pages:           3")) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page +1 size: +612 x 792 pts"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page +2 size: +612 x 792 pts"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page +3 size: +595\\.2 x 841\\.9[0-9]* pts"))) << info;
+    EXPECT_EQ(std::string::npos, info.find("Syntax Error")) << info;
+
+    std::string images = RunTool("pdfimages -list '" + path + "'", &status);
+    ASSERT_EQ(0, status) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("1 +0 image +850 +1100 +rgb +3 +8 +jpeg"))) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("2 +1 image +1700 +2200 +gray +1 +1 +ccitt"))) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("3 +2 image +620 +877 +gray +1 +8 +jpeg"))) << images;
+}
+
+// Reads a binary PNM (P4 or P5) written by the poppler tools.
+bool ReadPnm(const std::string& path, std::string& magic, uint32_t& w, uint32_t& h,
+             std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> bytes = ReadFile(path);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    in >> magic >> w >> h;
+    if (magic == "P5") {
+        uint32_t max = 0;
+        in >> max;
+    }
+    in.get();
+    size_t size = magic == "P4" ? size_t{(w + 7) / 8} * h : size_t{w} * h;
+    size_t at = static_cast<size_t>(in.tellg());
+    if (!in || at + size > bytes.size()) return false;
+    pixels.assign(bytes.begin() + at, bytes.begin() + at + size);
+    return true;
+}
+
+TEST_F(Writers, PdfOneBitPageDecodesAndRendersToThePage) {
+    if (!HaveTool("pdfimages") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    std::string path = WriteDocument("doc.pdf");
+    Image page = Synthetic(1700, 2200, JZ_IMAGE_BW, 200);
+    auto black = [&](uint32_t x, uint32_t y) { return (Row(page.get(), y)[x / 8] >> (7 - x % 8)) & 1; };
+
+    // Poppler's CCITT decoder gives back exactly our bits (PBM: 1 = black).
+    int status = -1;
+    RunTool("pdfimages -f 2 -l 2 '" + path + "' '" + PathOf("img") + "'", &status);
+    ASSERT_EQ(0, status);
+    std::string magic;
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(ReadPnm(PathOf("img-000.pbm"), magic, w, h, pixels));
+    ASSERT_EQ(1700u, w);
+    ASSERT_EQ(2200u, h);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            wrong += black(x, y) != ((pixels[size_t{y} * ((w + 7) / 8) + x / 8] >> (7 - x % 8)) & 1);
+    EXPECT_EQ(0u, wrong);
+
+    // Rendered at the page's resolution, the page is the image. Poppler's
+    // image scaler softens single-pixel detail, so only pixels at least two
+    // pixels away from any edge of the pattern are compared.
+    RunTool("pdftoppm -f 2 -l 2 -r 200 -gray '" + path + "' '" + PathOf("render") + "'", &status);
+    ASSERT_EQ(0, status);
+    ASSERT_TRUE(ReadPnm(PathOf("render-2.pgm"), magic, w, h, pixels));
+    ASSERT_EQ(1700u, w);
+    ASSERT_EQ(2200u, h);
+    size_t compared = 0;
+    wrong = 0;
+    for (uint32_t y = 2; y + 2 < h; ++y)
+        for (uint32_t x = 2; x + 2 < w; ++x) {
+            bool calm = x % 16 >= 2 && x % 16 < 14 && y % 16 >= 2 && y % 16 < 14 &&
+                        ((x + y) % 7 == 3 || (x + y) % 7 == 4);
+            if (!calm) continue;
+            ++compared;
+            uint8_t v = pixels[size_t{y} * w + x];
+            wrong += black(x, y) ? v > 64 : v < 192;
+        }
+    EXPECT_GT(compared, size_t{w} * h / 10);
+    EXPECT_EQ(0u, wrong);
+}
+
+TEST_F(Writers, TiffPagesWithEachCompression) {
+    if (!HaveTool("tiffinfo")) GTEST_SKIP() << "libtiff-tools missing";
+    std::string path = PathOf("doc.tif");
+    JzImageWriter writer = nullptr;
+    ASSERT_EQ(0, JzImgFmt_OpenTiffWriter(path.c_str(), &writer));
+    const int compressions[] = {1, 5, 7, 4};
+    for (int c : compressions) {
+        Image page = Synthetic(300, 200, JZ_IMAGE_RGB, 150);
+        JzSaveOptions options{80, c, 70};
+        EXPECT_EQ(0, JzImgFmt_SaveImageToWriter(writer, page.get(), &options)) << c;
+    }
+    Image bw = Synthetic(300, 200, JZ_IMAGE_BW, 150);
+    EXPECT_EQ(0, JzImgFmt_SaveImageToTiffWriter(writer, bw.get(), nullptr));
+    EXPECT_NE(0, JzImgFmt_ClosePdfImageWriter(writer)) << "a TIFF writer is not a PDF writer";
+    ASSERT_EQ(0, JzImgFmt_CloseTiffWriter(writer));
+
+    int status = -1;
+    std::string info = RunTool("tiffinfo '" + path + "'", &status);
+    ASSERT_EQ(0, status) << info;
+    std::regex directory("TIFF Directory at offset");
+    EXPECT_EQ(5, std::distance(std::sregex_iterator(info.begin(), info.end(), directory),
+                               std::sregex_iterator()));
+    std::vector<std::string> schemes;
+    std::regex scheme("Compression Scheme: ([^\n]+)");
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), scheme); it != std::sregex_iterator(); ++it)
+        schemes.push_back((*it)[1]);
+    std::vector<std::string> want = {"None", "LZW", "JPEG", "CCITT Group 4", "CCITT Group 4"};
+    EXPECT_EQ(want, schemes) << info;
+    EXPECT_NE(std::string::npos, info.find("Resolution: 150, 150 pixels/inch")) << info;
+
+    JzImageInfo first{};
+    ASSERT_EQ(0, JzImgFmt_LoadImage(path.c_str(), JZ_FMT_TIF, &first, 0, 0, nullptr));
+    EXPECT_EQ(300u, first.width);
+    EXPECT_EQ(uint32_t{JZ_IMAGE_RGB}, first.type);
+}
+
+TEST_F(Writers, SingleImagesAreWhatFileSaysTheyAre) {
+    if (!HaveTool("file")) GTEST_SKIP() << "file missing";
+    struct Case {
+        const char* ext;
+        uint32_t type;
+        const char* says;
+    } cases[] = {{"jpg", JZ_IMAGE_RGB, "JPEG image data, JFIF standard 1.01, resolution (DPI), density 300x300"},
+                 {"png", JZ_IMAGE_BW, "PNG image data, 64 x 48, 1-bit grayscale"},
+                 {"bmp", JZ_IMAGE_RGB, "PC bitmap, Windows 3.x format, 64 x 48 x 24"},
+                 {"tif", JZ_IMAGE_GRAY, "TIFF image data, little-endian"},
+                 {"pdf", JZ_IMAGE_RGB, "PDF document, version 1.4"},
+                 {"ofd", JZ_IMAGE_RGB, "Zip archive data"}};
+    for (const Case& c : cases) {
+        Image page = Synthetic(64, 48, c.type);
+        std::string path = PathOf(std::string("one.") + c.ext);
+        ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), 0, nullptr, path.c_str()));
+        std::string said = RunTool("file -b '" + path + "'");
+        EXPECT_NE(std::string::npos, said.find(c.says)) << c.ext << ": " << said;
+    }
+}
+
+// --- OFD package walk ------------------------------------------------------
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+std::string Entry(zip_t* zip, const std::string& name) {
+    zip_stat_t st;
+    if (zip_stat(zip, name.c_str(), 0, &st) != 0) return {};
+    zip_file_t* f = zip_fopen(zip, name.c_str(), 0);
+    if (!f) return {};
+    std::string out(st.size, '\0');
+    zip_fread(f, out.data(), st.size);
+    zip_fclose(f);
+    return out;
+}
+
+pugi::xml_node Find(pugi::xml_node node, const char* path) {
+    return node.first_element_by_path(path);
+}
+
+TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
+    std::string path = WriteDocument("doc.ofd");
+    int error = 0;
+    std::unique_ptr<zip_t, ZipCloser> zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    ASSERT_TRUE(zip) << error;
+
+    pugi::xml_document root, doc, res;
+    ASSERT_TRUE(root.load_string(Entry(zip.get(), "OFD.xml").c_str()));
+    EXPECT_STREQ("http://www.ofdspec.org/2016", root.first_child().attribute("xmlns:ofd").value());
+    std::string doc_path = Find(root, "ofd:OFD/ofd:DocBody/ofd:DocRoot").text().get();
+    ASSERT_TRUE(doc.load_string(Entry(zip.get(), doc_path).c_str())) << doc_path;
+    std::string folder = doc_path.substr(0, doc_path.rfind('/') + 1);
+    std::string res_path = folder + Find(doc, "ofd:Document/ofd:CommonData/ofd:DocumentRes").text().get();
+    ASSERT_TRUE(res.load_string(Entry(zip.get(), res_path).c_str())) << res_path;
+    std::string res_folder = folder + res.first_child().attribute("BaseLoc").value() + "/";
+
+    int index = 0;
+    for (pugi::xml_node page : Find(doc, "ofd:Document/ofd:Pages").children("ofd:Page")) {
+        ASSERT_LT(index, 3);
+        const PageSpec& spec = kPages[index++];
+        pugi::xml_document content;
+        std::string page_path = folder + page.attribute("BaseLoc").value();
+        ASSERT_TRUE(content.load_string(Entry(zip.get(), page_path).c_str())) << page_path;
+        double x, y, w_mm, h_mm;
+        ASSERT_EQ(4, std::sscanf(Find(content, "ofd:Page/ofd:Area/ofd:PhysicalBox").text().get(),
+                                 "%lf %lf %lf %lf", &x, &y, &w_mm, &h_mm));
+        EXPECT_NEAR(spec.width * 25.4 / spec.dpi, w_mm, 0.01);
+        EXPECT_NEAR(spec.height * 25.4 / spec.dpi, h_mm, 0.01);
+        pugi::xml_node object = Find(content, "ofd:Page/ofd:Content/ofd:Layer/ofd:ImageObject");
+        ASSERT_TRUE(object);
+        std::string id = object.attribute("ResourceID").value();
+        pugi::xml_node media = res.find_node([&](pugi::xml_node n) {
+            return std::string(n.name()) == "ofd:MultiMedia" && id == n.attribute("ID").value();
+        });
+        ASSERT_TRUE(media) << "resource " << id;
+        std::string file = res_folder + media.child("ofd:MediaFile").text().get();
+        std::string bytes = Entry(zip.get(), file);
+        ASSERT_FALSE(bytes.empty()) << file;
+
+        std::string out = PathOf("media.bin");
+        WriteFile(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        JzImage raw = nullptr;
+        ASSERT_EQ(0, JzImgFmt_LoadImage(out.c_str(), 0, nullptr, 0, 1, &raw)) << file;
+        Image loaded(raw);
+        EXPECT_EQ(spec.width, Info(loaded.get()).width);
+        EXPECT_EQ(spec.type, Info(loaded.get()).type);
+    }
+    EXPECT_EQ(3, index);
+
+    JzImage raw = nullptr;
+    ASSERT_EQ(0, JzImgFmt_LoadImage(path.c_str(), JZ_FMT_OFD, nullptr, 0, 1, &raw));
+    Image first(raw);
+    uint32_t xdpi = 0, ydpi = 0;
+    JzBase_GetImageResolution(first.get(), &xdpi, &ydpi);
+    EXPECT_EQ(100u, xdpi);
+}
+
+TEST_F(Writers, FamiliesAndEmptyDocuments) {
+    std::string pdf = PathOf("family.pdf");
+    JzImageWriter writer = nullptr;
+    ASSERT_EQ(0, JzImgFmt_OpenPdfImageWriter(pdf.c_str(), &writer));
+    Image page = Synthetic(100, 100, JZ_IMAGE_RGB);
+    EXPECT_NE(0, JzImgFmt_SaveImageToTiffWriter(writer, page.get(), nullptr));
+    EXPECT_EQ(0, JzImgFmt_SaveJpegImageToPdfImageWriter(writer, page.get(), nullptr));
+    EXPECT_EQ(0, JzImgFmt_ClosePdfImageWriter(writer));
+    int code = 0;
+    JzImgFmt_GetImgFmtType(pdf.c_str(), &code);
+    EXPECT_EQ(JZ_FMT_PDF, code);
+
+    for (const char* name : {"empty.pdf", "empty.tif", "empty.ofd"}) {
+        std::string path = PathOf(name);
+        ASSERT_EQ(0, JzImgFmt_OpenImageWriter(path.c_str(), 0, &writer)) << name;
+        EXPECT_NE(0, JzImgFmt_CloseImageWriter(writer)) << name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+    }
+    EXPECT_NE(0, JzImgFmt_OpenImageWriter(PathOf("doc.png").c_str(), 0, &writer));
+    EXPECT_EQ(nullptr, writer);
+    ASSERT_EQ(0, JzImgFmt_OpenOfdImageWriter(PathOf("x.ofd").c_str(), &writer));
+    EXPECT_EQ(0, JzImgFmt_SaveJpegImageToOfdImageWriter(writer, page.get(), nullptr));
+    EXPECT_EQ(0, JzImgFmt_CloseOfdImageWriter(writer));
+}
+
+}  // namespace
