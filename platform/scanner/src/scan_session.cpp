@@ -221,8 +221,8 @@ int ScanSession::GetImageInfo(void* params, unsigned int size) {
             FillParameters(*current_, params);
             return JZ_SCANNER_OK;
         }
-        if (pending_fault_) return pending_fault_;
     }
+    if (pending_fault_ && pending_fault_ != JZ_SCANNER_ERR_DEVICE_NO_PAPER) return pending_fault_;
     // Before a scan, front ends ask what a page will look like.
     ScanSettings settings = options_.Settings();
     SidePage page = MakePageSource(device_.config.source)->Side(1);
