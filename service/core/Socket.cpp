@@ -1,6 +1,9 @@
 #include "Socket.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,4 +43,26 @@ bool Socket::SendAll(const void* data, size_t len) {
         len -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool Socket::SendAll2(const void* a, size_t a_len, const void* b, size_t b_len) {
+    iovec iov[2] = {{const_cast<void*>(a), a_len}, {const_cast<void*>(b), b_len}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 2;
+    ssize_t n;
+    do {
+        n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    size_t sent = static_cast<size_t>(n);
+    if (sent < a_len)
+        return SendAll(static_cast<const char*>(a) + sent, a_len - sent) && SendAll(b, b_len);
+    sent -= a_len;
+    return SendAll(static_cast<const char*>(b) + sent, b_len - sent);
+}
+
+void Socket::SetNoDelay() {
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }

@@ -22,6 +22,11 @@ public:
     void Close();
     // Sends everything (MSG_NOSIGNAL: a closed peer must never raise SIGPIPE).
     bool SendAll(const void* data, size_t len);
+    // Sends two pieces with one system call where possible, so a frame header
+    // and its body leave together instead of waiting on each other's ACK.
+    bool SendAll2(const void* a, size_t a_len, const void* b, size_t b_len);
+    // Small replies must not wait for delayed ACKs (Nagle).
+    void SetNoDelay();
 
 private:
     int fd_ = -1;

@@ -56,7 +56,7 @@ bool WebUser::Send(const void* data, size_t len) {
 
 bool WebUser::Send2(const void* head, size_t head_len, const void* body, size_t body_len) {
     JzLockGuard guard(send_lock_);
-    return socket_.SendAll(head, head_len) && socket_.SendAll(body, body_len);
+    return socket_.SendAll2(head, head_len, body, body_len);
 }
 
 // ---- WebServer -------------------------------------------------------------
@@ -128,10 +128,12 @@ void WebServer::AcceptThread(JzThread, void* param) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
+        Socket accepted(fd);
+        accepted.SetNoDelay();
         char text[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         auto payload = std::make_unique<AcceptedConnection>(
-            AcceptedConnection{self, text, ntohs(peer.sin_port), Socket(fd)});
+            AcceptedConnection{self, text, ntohs(peer.sin_port), std::move(accepted)});
         PostOwned(self->pump_, UserConnected, std::move(payload));
     }
 }
