@@ -81,10 +81,12 @@ void ScanSession::JoinFinished() {
 int ScanSession::Start(int count) {
     std::unique_lock<std::mutex> guard(lock_);
     if (!event_mode_) {
-        // A plain SANE front end starts each further page of the batch.
+        // A plain SANE front end starts each further page of the batch; like a
+        // feeder, the start returns once the next page is in or the batch is over.
         current_.reset();
         read_offset_ = 0;
-        if (!queue_.empty() || scanning_) return JZ_SCANNER_OK;
+        changed_.wait(guard, [this] { return !queue_.empty() || !scanning_ || stop_; });
+        if (!queue_.empty()) return JZ_SCANNER_OK;
     }
     if (scanning_) return JZ_SCANNER_ERR_DEVICE_BUSY;
     if (pending_fault_) return std::exchange(pending_fault_, 0);
