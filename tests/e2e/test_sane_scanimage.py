@@ -5,7 +5,8 @@ Each test gets its own SANE_CONFIG_DIR holding a dll.conf that names only
 "jzsane", the build folders on LD_LIBRARY_PATH (so the loader finds
 libsane-jzsane.so.1 and the driver library), and a device file for the
 virtual scanner. Sanitizer builds preload the ASan runtime, since scanimage
-itself is not instrumented.
+itself is not instrumented, and the backend too, so that it stays mapped after
+the loader's dlclose and leak reports can name it.
 """
 import json
 import os
@@ -82,9 +83,13 @@ class SaneFrontEnd:
         })
         preload = sanitizer_preload(BACKEND)
         if preload:
-            self.env["LD_PRELOAD"] = preload
-            # scanimage's own allocations are not ours to judge.
-            self.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+            self.env["LD_PRELOAD"] = f"{preload} {BACKEND}"
+            # fontconfig (under the driver's text rendering) keeps its caches
+            # until exit.
+            suppressions = root / "lsan.supp"
+            suppressions.write_text("leak:libfontconfig.so\n")
+            self.env["ASAN_OPTIONS"] = "detect_leaks=1"
+            self.env["LSAN_OPTIONS"] = f"suppressions={suppressions}"
             self.env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
 
     def run(self, *args, check=True):
