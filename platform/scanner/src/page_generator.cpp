@@ -74,10 +74,11 @@ void DrawDocument(cairo_t* cr, double width, double height, int number) {
                  PANGO_ALIGN_CENTER, &used);
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.2);
-        cairo_arc(cr, width - kMarginMm - 18, height - kMarginMm - 30, 16, 0, 2 * M_PI);
+        const double seal_x = width - kMarginMm - 18, seal_y = height - kMarginMm - 30;
+        cairo_new_path(cr);
+        cairo_arc(cr, seal_x, seal_y, 16, 0, 2 * M_PI);
         cairo_stroke(cr);
-        DrawText(cr, width - kMarginMm - 34, height - kMarginMm - 34, 32, "档案专用章", "Noto Sans CJK SC Bold", 10,
-                 PANGO_ALIGN_CENTER);
+        DrawText(cr, seal_x - 16, seal_y - 2.5, 32, "档案专用章", "Noto Sans CJK SC Bold", 10, PANGO_ALIGN_CENTER);
     } else {
         cairo_set_source_rgb(cr, 0, 0, 0);
         char heading[64];
@@ -103,6 +104,7 @@ void DrawDust(cairo_t* cr, double width, double height, int number) {
     for (int i = 0; i < 3; ++i) {
         double x = std::fmod(37.0 * (number + i * 7), width - 20) + 10;
         double y = std::fmod(53.0 * (number + i * 5), height - 20) + 10;
+        cairo_new_path(cr);
         cairo_arc(cr, x, y, 0.15, 0, 2 * M_PI);
         cairo_fill(cr);
     }
