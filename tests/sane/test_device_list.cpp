@@ -39,10 +39,11 @@ TEST(DeviceListBlock, NullTerminatedRecordsWithPaddedTextsInOneBlock) {
     EXPECT_EQ(list[1]->model - list[1]->vendor, 4);  // "" 0+1 -> 4
     EXPECT_EQ(list[1]->name - list[0]->type, 20);    // "sheetfed scanner" 16+1 -> 20
 
-    // Everything lives inside the one block.
+    // Pointers, then the records, then the texts, all in the one block.
     const char* base = reinterpret_cast<const char*>(list);
-    EXPECT_GT(reinterpret_cast<const char*>(list[0]), base);
-    EXPECT_GT(list[0]->name, reinterpret_cast<const char*>(list[1] + 1) - 1);
+    EXPECT_EQ(reinterpret_cast<const char*>(list[0]), base + 3 * sizeof(SANE_Device*));
+    EXPECT_EQ(list[1], list[0] + 1);
+    EXPECT_EQ(list[0]->name, reinterpret_cast<const char*>(list[1] + 1));
 }
 
 TEST(DeviceListBlock, UnterminatedDriverTextIsCutAtItsField) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +100,20 @@ TEST_F(EntryPoints, ExitClearsCallbacksClosesDevicesAndShutsTheDriverDown) {
     // A later call brings the driver up again.
     EXPECT_EQ(sane_jzsane_start(h), SANE_STATUS_INVAL);
     EXPECT_EQ(driver().initialize_calls, 2);
+}
+
+TEST_F(EntryPoints, DeviceListSignalIsLoggedAtTheNextCall) {
+    sane_jzsane_init(nullptr, nullptr);
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    EXPECT_FALSE(logged("Device list changed (10)...\n"));
+    const SANE_Device** list = nullptr;
+    sane_jzsane_get_devices(&list, SANE_FALSE);
+    EXPECT_TRUE(logged("Device list changed (10)...\n"));
+    sane_jzsane_exit();
+    // After exit the process's own disposition is back.
+    struct sigaction current {};
+    sigaction(SIGUSR1, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST_F(EntryPoints, OpenGivesTheFoldedHandle) {
