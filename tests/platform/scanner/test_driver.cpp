@@ -171,3 +171,7 @@ int SetInt(SCANNERHANDLE handle, const char* title, int32_t value) {
 }
 
 }  // namespace vscanner_test
+
+// Fontconfig keeps one configuration block for the life of the process; the
+// leak checker of sanitizer builds would otherwise report it at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
