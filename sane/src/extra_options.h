@@ -43,9 +43,6 @@ class ExtraOptionTable {
     SANE_Word from_driver_text(const extra_option& extra, const std::string& text);
     static SANE_Word default_word(const extra_option& extra);
 
-    unsigned width() const { return width_mm_; }
-    unsigned height() const { return height_mm_; }
-
   private:
     bool has(ExtraKind kind) const;
     void add(ExtraKind kind, const SANE_Option_Descriptor* driver, int driver_option);
