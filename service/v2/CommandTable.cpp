@@ -3,6 +3,8 @@
 // that was sent.
 #include "CommandTable.h"
 
+#include "BatchCommands.h"
+#include "FileCommands.h"
 #include "GlobalConfigCommands.h"
 
 namespace ver_2 {
@@ -17,6 +19,16 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"set_global_config", HandleSetGlobalConfig},
     {"get_global_config", HandleGetGlobalConfig},
+    {"load_local_image", HandleLoadLocalImage},
+    {"save_local_image", HandleSaveLocalImage},
+    {"delete_local_file", HandleDeleteLocalFile},
+    {"clear_global_file_save_path", HandleClearGlobalFileSavePath},
+    {"get_batch_id_list", HandleGetBatchIdList},
+    {"open_batch", HandleOpenBatch},
+    {"delete_batch", HandleDeleteBatch},
+    {"new_batch", HandleNewBatch},
+    {"get_curr_batch_id", HandleGetCurrBatchId},
+    {"modify_batch_id", HandleModifyBatchId},
 };
 
 }  // namespace

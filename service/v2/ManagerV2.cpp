@@ -1,6 +1,7 @@
 #include "ManagerV2.h"
 
 #include "CodePage.h"
+#include "ResultFiles.h"
 
 namespace ver_2 {
 
@@ -9,11 +10,7 @@ const std::string& ErrorText() {
     return text;
 }
 
-ManagerV2::ManagerV2(JzPump pump) : pump_(pump), config_(ReadGlobalConfig()) {
-    char dir[256] = "";
-    JzBase_GetConfigPath(dir, sizeof dir);
-    JzBase_CreateDir(dir);
-}
+ManagerV2::ManagerV2(JzPump pump) : pump_(pump), config_(ReadGlobalConfig()) { OpenStore(); }
 
 ManagerV2::~ManagerV2() = default;
 
@@ -44,6 +41,49 @@ int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::s
 GlobalConfig ManagerV2::global_config() const {
     JzLockGuard guard(lock_);
     return config_;
+}
+
+int ManagerV2::SaveImageFile(JzImage image, bool temp, std::string* path) {
+    JzLockGuard guard(lock_);
+    return ver_2::SaveImageFile(config_, image, temp, path);
+}
+
+int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* path) {
+    path->clear();
+    size_t comma = url.find(',');
+    if (comma == std::string::npos) return -1;
+    std::string name;
+    if (MakeSaveFileName(global_config(), temp, DataUrlExtension(url.substr(0, comma + 1)),
+                         &name) != 0)
+        return -1;
+    if (DecodeBase64ToFile(url.substr(comma + 1), name) != 0) return -1;
+    *path = name;
+    if (!temp) AddSavedFile(name);
+    return 0;
+}
+
+void ManagerV2::AddSavedFile(const std::string& path) {
+    saved_files_.push_back(path);
+    StoreSavedFiles();
+}
+
+int ManagerV2::DeleteSavedFile(const std::string& path, std::string* err) {
+    *err = ErrorText();
+    for (auto it = saved_files_.begin(); it != saved_files_.end(); ++it) {
+        if (*it != path) continue;
+        if (JzBase_DeleteFile(path.c_str()) != 0) return -1;
+        saved_files_.erase(it);
+        StoreSavedFiles();
+        err->clear();
+        return 0;
+    }
+    return -1;  // only files the service wrote may be deleted
+}
+
+void ManagerV2::ClearSavedFiles() {
+    for (const std::string& path : saved_files_) JzBase_DeleteFile(path.c_str());
+    saved_files_.clear();
+    StoreSavedFiles();
 }
 
 }  // namespace ver_2

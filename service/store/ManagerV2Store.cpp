@@ -1,0 +1,109 @@
+// The batch store side of ManagerV2: opening the database at start-up, the
+// current batch, the batch operations and the persisted saved-files list.
+#include <sys/stat.h>
+
+#include "BatchStore.h"
+#include "CodePage.h"
+#include "ManagerV2.h"
+#include "SavedFilesTable.h"
+
+namespace ver_2 {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void ManagerV2::OpenStore() {
+    char dir[256] = "";
+    JzBase_GetConfigPath(dir, sizeof dir);
+    JzBase_CreateDir(dir);
+    JzBase_DeleteFile((std::string(dir) + "config2.db").c_str());
+    if (db_.Open(std::string(dir) + "newConfig2.db")) {
+        JzBase_WriteInfo(8, "open database success");
+        store::CreateStoreTables(db_);
+        current_batch_ = store::NewestBatch(db_);
+    } else {
+        JzBase_WriteInfo(8, "open database failed");
+    }
+    LoadSavedFiles();
+    StoreSavedFiles();
+}
+
+void ManagerV2::StoreSavedFiles() {
+    std::vector<std::string> utf8;
+    utf8.reserve(saved_files_.size());
+    for (const std::string& path : saved_files_) utf8.push_back(SystemToUtf8(path));
+    store::StoreSavedFiles(db_, utf8);
+}
+
+void ManagerV2::LoadSavedFiles() {
+    saved_files_.clear();
+    std::vector<std::string> stored;
+    if (!db_.IsOpen() || !store::LoadSavedFiles(db_, &stored)) return;
+    for (const std::string& path : stored) {
+        std::string local = Utf8ToSystem(path);
+        if (IsRegularFile(local)) saved_files_.push_back(local);
+    }
+}
+
+int ManagerV2::GetBatchIdList(std::vector<std::string>* names, std::string* err) {
+    *err = ErrorText();
+    if (!db_.IsOpen() || !store::ListBatches(db_, names)) return -1;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::OpenBatch(const std::string& name, std::string* err) {
+    *err = ErrorText();
+    if (name.empty() || !db_.IsOpen() || !store::BatchExists(db_, name)) return -1;
+    current_batch_ = name;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::DeleteBatch(const std::string& name, std::string* err) {
+    *err = ErrorText();
+    if (name.empty() || name == current_batch_ || !db_.IsOpen()) return -1;
+    if (!store::DropBatch(db_, name)) return -1;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::NewBatch(const std::string& name, std::string* created, std::string* err) {
+    *err = ErrorText();
+    if (!db_.IsOpen()) return -1;
+    std::string chosen = name;
+    if (name.empty()) {
+        // Generated names rarely collide; a few attempts settle it.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char uuid[256] = "";
+            JzBase_GetUuid(uuid, sizeof uuid);
+            chosen = std::string(uuid).substr(0, 6);
+            if (store::CreateBatch(db_, chosen)) break;
+            chosen.clear();
+        }
+        if (chosen.empty()) return -1;
+    } else if (!store::CreateBatch(db_, chosen)) {
+        return -1;
+    }
+    current_batch_ = chosen;
+    *created = chosen;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::ModifyBatchId(const std::string& from, const std::string& to, std::string* err) {
+    *err = ErrorText();
+    if (from.empty() || to.empty() || !db_.IsOpen()) return -1;
+    if (!store::RenameBatch(db_, from, to)) return -1;
+    if (from == current_batch_) current_batch_ = to;
+    err->clear();
+    return 0;
+}
+
+}  // namespace ver_2

@@ -1,0 +1,40 @@
+// Local file commands. Opening the file the client names is what
+// load_local_image is for; deleting is limited to files the service wrote.
+#include "FileCommands.h"
+
+#include "CodePage.h"
+#include "ManagerV2.h"
+#include "ResultFiles.h"
+
+namespace ver_2 {
+
+void HandleLoadLocalImage(CommandContext& ctx) {
+    std::string url;
+    int ret = EncodeDataUrl(Utf8ToSystem(JsonString(ctx.request, "image_path").value_or("")), &url);
+    JsonPtr results(cJSON_CreateObject());
+    cJSON_AddStringToObject(results.get(), "image_base64", url.c_str());
+    SendReply(ctx, ret, std::move(results), ErrorText());
+}
+
+void HandleSaveLocalImage(CommandContext& ctx) {
+    std::string path;
+    int ret = ctx.manager.DecodeDataUrl(JsonString(ctx.request, "image_base64").value_or(""),
+                                        false, &path);
+    JsonPtr results(cJSON_CreateObject());
+    cJSON_AddStringToObject(results.get(), "image_path", SystemToUtf8(path).c_str());
+    SendReply(ctx, ret, std::move(results), ErrorText());
+}
+
+void HandleDeleteLocalFile(CommandContext& ctx) {
+    std::string err;
+    int ret = ctx.manager.DeleteSavedFile(
+        Utf8ToSystem(JsonString(ctx.request, "file_path").value_or("")), &err);
+    SendReply(ctx, ret, err);
+}
+
+void HandleClearGlobalFileSavePath(CommandContext& ctx) {
+    ctx.manager.ClearSavedFiles();
+    SendReply(ctx, 0, {});
+}
+
+}  // namespace ver_2

@@ -1,0 +1,152 @@
+#include "ResultFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "JzImgFmt.h"
+#include "OcrFiles.h"
+
+namespace ver_2 {
+
+namespace {
+
+struct DataUrlFormat {
+    int code;
+    const char* prefix;
+    const char* extension;
+};
+
+const DataUrlFormat kDataUrlFormats[] = {
+    {JZ_FMT_JPG, "data:image/jpeg;base64,", "jpg"}, {JZ_FMT_BMP, "data:image/bmp;base64,", "bmp"},
+    {JZ_FMT_PNG, "data:image/png;base64,", "png"},  {JZ_FMT_TIF, "data:image/tiff;base64,", "tif"},
+    {JZ_FMT_PDF, "data:image/pdf;base64,", "pdf"},  {JZ_FMT_OFD, "data:image/ofd;base64,", "ofd"},
+};
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& config,
+                               const JzTime& t, const std::string& uuid, const std::string& ext) {
+    if (config.file_name_mode == "random")
+        return folder + config.file_name_prefix + uuid + "." + ext;
+    char stamp[64];
+    snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour,
+             t.minute, t.second, t.millisecond);
+    return folder + config.file_name_prefix + stamp + "." + ext;
+}
+
+int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& ext,
+                     std::string* path) {
+    std::string folder = config.file_save_path;
+    if (temp) {
+        char tmp[256] = "";
+        JzBase_GetTmpPath(tmp, sizeof tmp);
+        folder = tmp;
+    }
+    JzBase_CreateDir(folder.c_str());
+    // Names come from the clock or a uuid, so a taken one is left behind by
+    // trying again with a fresh one.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        JzTime t{};
+        char uuid[256] = "";
+        if (config.file_name_mode == "random")
+            JzBase_GetUuid(uuid, sizeof uuid);
+        else
+            JzBase_GetLocalTime(&t);
+        std::string name = FormatSaveFileName(folder, config, t, uuid, ext);
+        if (!Exists(name)) {
+            *path = name;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::string* path) {
+    path->clear();
+    const std::string& format = config.image_format;
+    bool ocr = format == "ocr-pdf" || format == "ocr-ofd";
+    std::string ext = format == "ocr-pdf" ? "pdf" : format == "ocr-ofd" ? "ofd" : format;
+    std::string name;
+    if (MakeSaveFileName(config, temp, ext, &name) != 0) return -1;
+    int rc;
+    if (ocr) {
+        rc = WriteOcrFile(image, name);
+    } else {
+        JzSaveOptions options{config.image_jpeg_quality,
+                              TiffCompressionCode(config.image_tiff_compression),
+                              config.image_tiff_jpeg_quality};
+        rc = JzImgFmt_SaveImage(image, 0, &options, name.c_str());
+    }
+    if (rc != 0) return -1;
+    *path = name;
+    return 0;
+}
+
+int EncodeFileBase64(const std::string& path, std::string* text) {
+    text->clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -1;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || in.bad()) return -1;
+    size_t size = 0;
+    JzBase_Base64Encode(bytes.data(), bytes.size(), nullptr, &size);
+    text->resize(size);
+    if (JzBase_Base64Encode(bytes.data(), bytes.size(), text->data(), &size) != 0) {
+        text->clear();
+        return -1;
+    }
+    return 0;
+}
+
+int DecodeBase64ToFile(const std::string& text, const std::string& path) {
+    if (text.empty()) return -1;
+    size_t size = 0;
+    if (JzBase_Base64Decode(text.data(), text.size(), nullptr, &size) != 0) return -1;
+    std::vector<char> bytes(size);
+    if (JzBase_Base64Decode(text.data(), text.size(), bytes.data(), &size) != 0 || size == 0)
+        return -1;
+    FILE* f = fopen(path.c_str(), "wbx");  // never over an existing file
+    if (!f) return -1;
+    bool ok = fwrite(bytes.data(), 1, size, f) == size;
+    ok = fclose(f) == 0 && ok;
+    if (!ok) {
+        JzBase_DeleteFile(path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+std::string DataUrlPrefix(int format) {
+    if (format == JZ_FMT_UNKNOWN) return {};
+    for (const DataUrlFormat& f : kDataUrlFormats)
+        if (f.code == format) return f.prefix;
+    return kDataUrlFormats[0].prefix;
+}
+
+std::string DataUrlExtension(const std::string& prefix) {
+    for (const DataUrlFormat& f : kDataUrlFormats)
+        if (prefix == f.prefix) return f.extension;
+    return "jpg";
+}
+
+int EncodeDataUrl(const std::string& path, std::string* url) {
+    url->clear();
+    int code = JZ_FMT_UNKNOWN;
+    JzImgFmt_GetImgFmtType(path.c_str(), &code);
+    if (code == JZ_FMT_UNKNOWN) return -1;
+    std::string text;
+    if (EncodeFileBase64(path, &text) != 0) return -1;
+    *url = DataUrlPrefix(code) + text;
+    return 0;
+}
+
+}  // namespace ver_2

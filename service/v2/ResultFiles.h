@@ -1,0 +1,35 @@
+// Result files: the file-name rule, writing a result image in the configured
+// format, and Base64 / data-URL coding of files.
+#pragma once
+
+#include <string>
+
+#include "GlobalConfig.h"
+#include "JzBase.h"
+#include "JzBaseImage.h"
+
+namespace ver_2 {
+
+// prefix + (uuid | yyyymmddhhmmssmmm) + "." + ext in folder.
+std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& config,
+                               const JzTime& time, const std::string& uuid,
+                               const std::string& ext);
+// A fresh name in the temporary folder (temp) or the save folder, which is
+// created; the file itself is not. 0 or -1.
+int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& ext,
+                     std::string* path);
+// Writes the image in the configured format; the path is set only on success.
+// The file is not registered in the saved-files list.
+int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::string* path);
+
+int EncodeFileBase64(const std::string& path, std::string* text);
+// An empty text, a malformed text or a short write gives -1 and leaves no file.
+int DecodeBase64ToFile(const std::string& text, const std::string& path);
+// "data:image/...;base64," + the file's Base64; -1 for a file of no known format.
+int EncodeDataUrl(const std::string& path, std::string* url);
+// Data-URL prefix of a format code (1..6; others as JPEG), or empty for 0.
+std::string DataUrlPrefix(int format);
+// Extension of a data-URL prefix (up to and including the comma); "jpg" when unknown.
+std::string DataUrlExtension(const std::string& prefix);
+
+}  // namespace ver_2

@@ -1,0 +1,99 @@
+"""Local file commands, data URLs and the saved-files list."""
+import base64
+import re
+import sqlite3
+import struct
+import zlib
+from pathlib import Path
+
+import pytest
+
+
+def tiny_png():
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    raw = b"\x00\xff\x00\x00" + b"\x00\x00\x00\xff"  # two rows of one RGB pixel
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 2, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def data_url(prefix, data):
+    return prefix + base64.b64encode(data).decode()
+
+
+def saved_rows(host):
+    db = sqlite3.connect(host.config_dir / "newConfig2.db")
+    return [r[0] for r in db.execute("select filename from save_filenames")]
+
+
+def test_save_then_delete_a_png_data_url(scanhost):
+    png = tiny_png()
+    with scanhost.ws() as ws:
+        r = ws.command("save_local_image", image_base64=data_url("data:image/png;base64,", png))
+        assert r["ret"] == 0
+        path = Path(r["image_path"])
+        assert path.suffix == ".png" and path.read_bytes() == png
+        assert path.parent == Path(ws.command("get_global_config")["file_save_path"])
+        assert re.fullmatch(r"Oskel\d{17}\.png", path.name)
+        assert saved_rows(scanhost) == [str(path)]
+        assert ws.command("load_local_image", image_path=str(path))["image_base64"] == \
+            data_url("data:image/png;base64,", png)
+        assert ws.command("delete_local_file", file_path=str(path))["ret"] == 0
+        assert not path.exists() and saved_rows(scanhost) == []
+        r = ws.command("delete_local_file", file_path=str(path))
+        assert (r["ret"], r["err_info"]) == (-1, "错误")
+
+
+@pytest.mark.parametrize("text", ["no comma here", "data:image/png;base64,", "data:image/png;base64,@@@@"])
+def test_save_refuses_bad_data_urls_and_leaves_no_file(scanhost, text):
+    with scanhost.ws() as ws:
+        r = ws.command("save_local_image", image_base64=text)
+        assert r["ret"] == -1 and "image_path" not in r
+    save_dir = scanhost.documents_dir / "scanhost"
+    assert not save_dir.exists() or list(save_dir.iterdir()) == []
+
+
+def test_unknown_prefix_is_written_as_jpg_and_random_names(scanhost):
+    with scanhost.ws() as ws:
+        ws.command("set_global_config", file_name_mode="random", file_name_prefix="p_")
+        r = ws.command("save_local_image", image_base64=data_url("data:image/gif;base64,", b"GIF89a"))
+        path = Path(r["image_path"])
+        assert path.suffix == ".jpg" and path.read_bytes() == b"GIF89a"
+        assert re.fullmatch(r"p_[0-9a-f-]{36}\.jpg", path.name)
+
+
+def test_files_not_written_by_the_service_cannot_be_deleted(scanhost, tmp_path):
+    victim = tmp_path / "keep.txt"
+    victim.write_text("mine")
+    with scanhost.ws() as ws:
+        assert ws.command("delete_local_file", file_path=str(victim))["ret"] == -1
+        assert ws.command("delete_local_file")["ret"] == -1
+    assert victim.exists()
+
+
+def test_load_local_image_refusals(scanhost, tmp_path):
+    (tmp_path / "empty.png").write_bytes(b"")
+    (tmp_path / "text.png").write_text("not an image")
+    with scanhost.ws() as ws:
+        for p in ("empty.png", "text.png", "missing.png"):
+            r = ws.command("load_local_image", image_path=str(tmp_path / p))
+            assert r["ret"] == -1 and "image_base64" not in r
+
+
+def test_clear_deletes_only_listed_files_and_restart_prunes(scanhost):
+    png = tiny_png()
+    with scanhost.ws() as ws:
+        paths = [Path(ws.command("save_local_image",
+                                 image_base64=data_url("data:image/png;base64,", png))["image_path"])
+                 for _ in range(3)]
+    other = paths[0].parent / "other.txt"
+    other.write_text("not ours")
+    paths[1].unlink()  # removed behind the service's back
+    assert scanhost.stop() == 0
+    scanhost.start()
+    assert saved_rows(scanhost) == [str(paths[0]), str(paths[2])]
+    with scanhost.ws() as ws:
+        assert ws.command("clear_global_file_save_path")["ret"] == 0
+    assert not paths[0].exists() and not paths[2].exists()
+    assert other.exists() and saved_rows(scanhost) == []
