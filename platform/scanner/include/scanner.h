@@ -181,7 +181,7 @@ typedef struct jz_scanner_image {
     int32_t bytes_per_line;
     int32_t pixels_per_line;
     int32_t lines;
-    int32_t depth;           // 1 or 8; 1-bit rows: bit 0 black, 1 white, high bit first
+    int32_t depth;           // 1 or 8; 1-bit rows: bit 1 black, 0 white (SANE's lineart), high bit first
     uint8_t reserved[8];
     uint8_t* data;           // lines * bytes_per_line bytes, top row first
 } jz_scanner_image;

@@ -178,7 +178,7 @@ ScanImage ToImage(const Raster& raster, ColorMode mode, const ScanSettings& sett
     for (int y = 0; y < raster.height; ++y) {
         uint8_t* row = &image.data[static_cast<size_t>(y) * image.bytes_per_line];
         for (int x = 0; x < raster.width; ++x)
-            if (!ink[static_cast<size_t>(y) * raster.width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (ink[static_cast<size_t>(y) * raster.width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
     return image;
 }

@@ -42,7 +42,8 @@ double InkRatio(const Raster& raster, bool invoice);
 bool IsBlank(const Raster& raster, int sensitivity, bool invoice);
 Raster SideBySide(const Raster& left, const Raster& right);
 void SplitHalves(const Raster& raster, Raster& left, Raster& right);
-// Converts to the delivered frame: RGB, grey, or 1-bit (bit set = white).
+// Converts to the delivered frame: RGB, grey, or 1-bit (bit set = black, as
+// SANE front ends and the image library read lineart).
 ScanImage ToImage(const Raster& raster, ColorMode mode, const ScanSettings& settings);
 
 }  // namespace vscanner
