@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <pugixml.hpp>
-#include <regex>
 #include <sstream>
 
 #include "test_support.h"
@@ -13,6 +12,26 @@
 namespace {
 
 using namespace imgtest;
+
+// The text with every run of blanks made one space, so tool output can be
+// matched without caring for column alignment.
+std::string Squash(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!out.empty() && out.back() == ' ') continue;
+            c = ' ';
+        }
+        out += c;
+    }
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 struct PageSpec {
     uint32_t width, height, type, dpi;
@@ -43,19 +62,19 @@ TEST_F(Writers, PdfPagesSizesAndEncodings) {
     if (!HaveTool("pdfinfo") || !HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils missing";
     std::string path = WriteDocument("doc.pdf");
     int status = -1;
-    std::string info = RunTool("pdfinfo -f 1 -l 3 '" + path + "'", &status);
+    std::string info = Squash(RunTool("pdfinfo -f 1 -l 3 '" + path + "'", &status));
     ASSERT_EQ(0, status) << info;
-    EXPECT_NE(std::string::npos, info.find("Pages:           3")) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page +1 size: +612 x 792 pts"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page +2 size: +612 x 792 pts"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page +3 size: +595\\.2 x 841\\.9[0-9]* pts"))) << info;
+    EXPECT_NE(std::string::npos, info.find("Pages: 3")) << info;
+    EXPECT_NE(std::string::npos, info.find("Page 1 size: 612 x 792 pts")) << info;
+    EXPECT_NE(std::string::npos, info.find("Page 2 size: 612 x 792 pts")) << info;
+    EXPECT_NE(std::string::npos, info.find("Page 3 size: 595.2 x 841.92 pts")) << info;
     EXPECT_EQ(std::string::npos, info.find("Syntax Error")) << info;
 
-    std::string images = RunTool("pdfimages -list '" + path + "'", &status);
+    std::string images = Squash(RunTool("pdfimages -list '" + path + "'", &status));
     ASSERT_EQ(0, status) << images;
-    EXPECT_TRUE(std::regex_search(images, std::regex("1 +0 image +850 +1100 +rgb +3 +8 +jpeg"))) << images;
-    EXPECT_TRUE(std::regex_search(images, std::regex("2 +1 image +1700 +2200 +gray +1 +1 +ccitt"))) << images;
-    EXPECT_TRUE(std::regex_search(images, std::regex("3 +2 image +620 +877 +gray +1 +8 +jpeg"))) << images;
+    EXPECT_NE(std::string::npos, images.find(" 1 0 image 850 1100 rgb 3 8 jpeg ")) << images;
+    EXPECT_NE(std::string::npos, images.find(" 2 1 image 1700 2200 gray 1 1 ccitt ")) << images;
+    EXPECT_NE(std::string::npos, images.find(" 3 2 image 620 877 gray 1 8 jpeg ")) << images;
 }
 
 // Reads a binary PNM (P4 or P5) written by the poppler tools.
@@ -140,13 +159,13 @@ TEST_F(Writers, TiffPagesWithEachCompression) {
     int status = -1;
     std::string info = RunTool("tiffinfo '" + path + "'", &status);
     ASSERT_EQ(0, status) << info;
-    std::regex directory("TIFF Directory at offset");
-    EXPECT_EQ(5, std::distance(std::sregex_iterator(info.begin(), info.end(), directory),
-                               std::sregex_iterator()));
+    EXPECT_EQ(5u, Count(info, "TIFF Directory at offset"));
     std::vector<std::string> schemes;
-    std::regex scheme("Compression Scheme: ([^\n]+)");
-    for (auto it = std::sregex_iterator(info.begin(), info.end(), scheme); it != std::sregex_iterator(); ++it)
-        schemes.push_back((*it)[1]);
+    const std::string label = "Compression Scheme: ";
+    for (size_t at = info.find(label); at != std::string::npos; at = info.find(label, at + 1)) {
+        size_t begin = at + label.size();
+        schemes.push_back(info.substr(begin, info.find('\n', begin) - begin));
+    }
     std::vector<std::string> want = {"None", "LZW", "JPEG", "CCITT Group 4", "CCITT Group 4"};
     EXPECT_EQ(want, schemes) << info;
     EXPECT_NE(std::string::npos, info.find("Resolution: 150, 150 pixels/inch")) << info;
