@@ -63,16 +63,16 @@ void ExtraOptionTable::add(ExtraKind kind, const SANE_Option_Descriptor* driver,
                            int driver_option) {
     if (has(kind)) return;
     const ExtraDefinition& def = definition_of(kind);
-    DescriptorSpec spec;
-    spec.name = def.name;
-    spec.title = def.title;
-    spec.desc = def.desc;
-    spec.type = def.type;
-    spec.unit = def.unit;
-    spec.size = sizeof(SANE_Word);
-    spec.cap = kExtraOptionCap;
+    DescriptorFields fields;
+    fields.name = def.name;
+    fields.title = def.title;
+    fields.desc = def.desc;
+    fields.type = def.type;
+    fields.unit = def.unit;
+    fields.size = sizeof(SANE_Word);
+    fields.cap = kExtraOptionCap;
     extra_option entry;
-    entry.descriptor = make_descriptor_block(spec);
+    entry.descriptor = make_descriptor_block(fields);
     entry.option = driver_count_ + static_cast<int>(entries_.size());
     entry.driver_descriptor = driver;
     entry.driver_option = driver_option;

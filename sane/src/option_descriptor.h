@@ -16,7 +16,7 @@ namespace jzsane {
 
 using DescriptorBlock = HeapBlock<SANE_Option_Descriptor>;
 
-struct DescriptorSpec {
+struct DescriptorFields {
     std::string name;
     std::string title;
     std::string desc;
@@ -40,10 +40,10 @@ inline constexpr const char* kResolutionTitle = "分辨率";
 // A SANE_Fixed from a double, truncated toward zero and held inside the word.
 SANE_Word fixed_from_double(double value);
 
-// The spec of an option's JSON object; none when "type" is missing or unknown.
+// The fields of an option's JSON object; none when "type" is missing or unknown.
 // Dependencies are not read here.
-std::optional<DescriptorSpec> descriptor_spec_from_json(const cJSON* option);
+std::optional<DescriptorFields> descriptor_fields_from_json(const cJSON* option);
 
-DescriptorBlock make_descriptor_block(const DescriptorSpec& spec);
+DescriptorBlock make_descriptor_block(const DescriptorFields& fields);
 
 }  // namespace jzsane

@@ -12,13 +12,13 @@ namespace jzsane {
 
 const SANE_Option_Descriptor* OptionModel::option_count_descriptor() {
     if (!count_descriptor_) {
-        DescriptorSpec spec;
-        spec.name = "option-count";
-        spec.desc = "Number of options";
-        spec.type = SANE_TYPE_INT;
-        spec.size = sizeof(SANE_Word);
-        spec.cap = SANE_CAP_SOFT_DETECT;
-        count_descriptor_ = make_descriptor_block(spec);
+        DescriptorFields fields;
+        fields.name = "option-count";
+        fields.desc = "Number of options";
+        fields.type = SANE_TYPE_INT;
+        fields.size = sizeof(SANE_Word);
+        fields.cap = SANE_CAP_SOFT_DETECT;
+        count_descriptor_ = make_descriptor_block(fields);
     }
     return count_descriptor_.get();
 }
@@ -35,10 +35,10 @@ const SANE_Option_Descriptor* OptionModel::build_descriptor(const open_device& d
     if (text.empty()) return nullptr;
     const JsonPtr json = parse_json(text);
     if (!json) return nullptr;
-    const std::optional<DescriptorSpec> spec = descriptor_spec_from_json(json.get());
-    if (!spec) return nullptr;
+    const std::optional<DescriptorFields> fields = descriptor_fields_from_json(json.get());
+    if (!fields) return nullptr;
 
-    DescriptorBlock block = make_descriptor_block(*spec);
+    DescriptorBlock block = make_descriptor_block(*fields);
     if (!dependencies_.add(option, read_dependencies(json.get()), value_table_)) {
         block->cap |= SANE_CAP_INACTIVE;
     }

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace jzsane;
     const JsonPtr json = parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!json) return 0;
-    const std::optional<DescriptorSpec> spec = descriptor_spec_from_json(json.get());
-    if (spec) {
-        const DescriptorBlock block = make_descriptor_block(*spec);
+    const std::optional<DescriptorFields> fields = descriptor_fields_from_json(json.get());
+    if (fields) {
+        const DescriptorBlock block = make_descriptor_block(*fields);
         volatile size_t touched =
             std::strlen(block->name) + std::strlen(block->title) + std::strlen(block->desc);
         if (block->constraint_type == SANE_CONSTRAINT_STRING_LIST) {

@@ -10,8 +10,8 @@ namespace {
 
 DescriptorBlock build(const char* json) {
     JsonPtr parsed = parse_json(json);
-    std::optional<DescriptorSpec> spec = descriptor_spec_from_json(parsed.get());
-    return spec ? make_descriptor_block(*spec) : nullptr;
+    std::optional<DescriptorFields> fields = descriptor_fields_from_json(parsed.get());
+    return fields ? make_descriptor_block(*fields) : nullptr;
 }
 
 TEST(OptionDescriptor, ResolutionRangeHasDpiUnit) {
