@@ -47,7 +47,7 @@ OptionDef Float(const char* name, const char* title, const char* desc, double mi
                 double value) {
     OptionDef def = Int(name, title, desc, 0, 0, 0);
     def.type = OptionType::Float;
-    def.size = 8;
+    def.size = 4;  // SANE carries it as one FIXED word; the exchange itself is a double
     def.min = min;
     def.max = max;
     def.default_value = value;
