@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 
 #include "BatchCommands.h"
+#include "DeviceCommands.h"
 #include "FileCommands.h"
 #include "GlobalConfigCommands.h"
 
@@ -23,6 +24,17 @@ const CommandEntry kCommands[] = {
     {"save_local_image", HandleSaveLocalImage},
     {"delete_local_file", HandleDeleteLocalFile},
     {"clear_global_file_save_path", HandleClearGlobalFileSavePath},
+    {"init_device", HandleInitDevice},
+    {"deinit_device", HandleDeinitDevice},
+    {"get_device_name_list", HandleGetDeviceNameList},
+    {"open_device", HandleOpenDevice},
+    {"close_device", HandleCloseDevice},
+    {"set_device_param", HandleSetDeviceParam},
+    {"get_device_param", HandleGetDeviceParam},
+    {"reset_device_param", HandleResetDeviceParam},
+    {"get_curr_device_name", HandleGetCurrDeviceName},
+    {"start_scan", HandleStartScan},
+    {"stop_scan", HandleStopScan},
     {"get_batch_id_list", HandleGetBatchIdList},
     {"open_batch", HandleOpenBatch},
     {"delete_batch", HandleDeleteBatch},

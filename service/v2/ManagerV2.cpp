@@ -12,7 +12,10 @@ const std::string& ErrorText() {
 
 ManagerV2::ManagerV2(JzPump pump) : pump_(pump), config_(ReadGlobalConfig()) { OpenStore(); }
 
-ManagerV2::~ManagerV2() = default;
+ManagerV2::~ManagerV2() {
+    std::string ignored;
+    DeinitDevice(&ignored);
+}
 
 int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::string* err) {
     *err = ErrorText();

@@ -6,10 +6,14 @@
 // cleared on success. Paths are in the system code page.
 #pragma once
 
+#include <sane/sane.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "Database.h"
+#include "DeviceParams.h"
 #include "GlobalConfig.h"
 #include "JzBase.h"
 #include "JzBaseImage.h"
@@ -20,6 +24,29 @@ namespace ver_2 {
 
 // The generic error text, in the system code page.
 const std::string& ErrorText();
+
+// What the device layer tells the connected client. Called on the backend's
+// threads with the manager lock held: implementations only build text and post.
+enum DeviceEventKind {
+    kDeviceArrived = 1,
+    kDeviceRemoved = 2,
+    kStatusMessage = 3,
+    kScanWorking = 4,
+    kScanFinishedEvent = 5,
+    kErrorMessage = 6,
+};
+
+class DeviceEventReceiver {
+public:
+    virtual ~DeviceEventReceiver() = default;
+    virtual void OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) = 0;
+};
+
+class ScannedImageReceiver {
+public:
+    virtual ~ScannedImageReceiver() = default;
+    virtual void OnScannedImage(const std::string& path, bool blank) = 0;
+};
 
 class ManagerV2 : public Manager {
 public:
@@ -44,6 +71,34 @@ public:
     void ClearSavedFiles();
     const std::vector<std::string>& saved_files() const { return saved_files_; }
 
+    // ---- receivers (service thread; stored under the lock)
+    void SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* image);
+
+    // ---- devices (service thread)
+    int InitDevice(std::string* err);
+    int DeinitDevice(std::string* err);
+    int GetDeviceNameList(std::vector<std::string>* names, std::string* err);
+    int OpenDevice(const std::string& name, std::string* err);
+    int CloseDevice(std::string* err);
+    bool initialised() const { return initialised_; }
+    bool device_open() const { return open_; }
+    const std::string& device_name() const { return device_name_; }
+    // The DeviceLeft message: closes the open device when it is the one that left.
+    void OnDeviceLeft(const std::string& name);
+
+    // ---- device parameters (service thread)
+    const std::vector<DeviceParamGroup>& device_params() const { return params_; }
+    int SetDeviceParams(const std::vector<DeviceParam>& params, std::string* err);
+    int ResetDeviceParams(std::string* err);
+
+    // ---- scanning (service thread)
+    int StartScan(bool blank_check, bool local_save, std::string* err);
+    // Cancels the scan and waits, without the manager lock, for its end.
+    int StopScan(std::string* err);
+    bool scanning() const { return scanning_; }
+    // The ScanFinished message: the same work as StopScan when still scanning.
+    void OnScanFinished();
+
     // ---- batches
     Database& db() { return db_; }
     const std::string& current_batch() const { return current_batch_; }
@@ -55,6 +110,17 @@ public:
     int ModifyBatchId(const std::string& from, const std::string& to, std::string* err);
 
 private:
+    // The SANE event callback (backend threads).
+    static int OnSaneEvent(SANE_Handle handle, int event, void* data, unsigned int* len,
+                           void* param);
+    void OnDeviceArrivedEvent(const std::string& name);
+    void OnDeviceLeftEvent(const std::string& name);
+    void OnPageEvent(const void* payload);
+    void OnScanFinishedEvent(const std::string& message, bool flag);
+    void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);
+    void RefreshDeviceParams();
+    void EndScan();
+
     void OpenStore();
     void StoreSavedFiles();
     void LoadSavedFiles();
@@ -65,6 +131,24 @@ private:
     Database db_;
     std::string current_batch_;
     std::vector<std::string> saved_files_;
+
+    // Under the lock: receivers and known names (also used by the backend's threads).
+    DeviceEventReceiver* device_receiver_ = nullptr;
+    ScannedImageReceiver* image_receiver_ = nullptr;
+    std::vector<std::string> known_devices_;
+    // Service thread only.
+    bool initialised_ = false;
+    bool open_ = false;
+    SANE_Handle device_ = nullptr;
+    std::string device_name_;
+    std::vector<DeviceParamGroup> params_;
+    bool scanning_ = false;
+    // Read by the page path under the lock; written under the lock.
+    bool blank_check_ = false;
+    bool save_to_temp_ = false;
+    int scan_dpi_ = 0;
+    // Set by the backend's end-of-scan event, waited for by StopScan.
+    std::atomic<JzEvent> scan_finished_{nullptr};
 };
 
 }  // namespace ver_2

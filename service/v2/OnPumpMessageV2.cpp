@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "ManagerV2.h"
 #include "PumpMessages.h"
 #include "WSServer.h"
 #include "WSUser.h"
@@ -36,6 +37,23 @@ void HandleUserSend(const JzMsg* msg) {
         user->SendText(reinterpret_cast<const char*>(payload->bytes.data()), payload->bytes.size());
 }
 
+ver_2::ManagerV2* V2(Manager* manager) { return static_cast<ver_2::ManagerV2*>(manager); }
+
+void HandleDeviceLeft(const JzMsg* msg) {
+    auto payload = TakePayload<DeviceLeftMsg>(msg);
+    V2(payload->manager)->OnDeviceLeft(payload->device_name);
+}
+
+void HandleScanFinished(const JzMsg* msg) {
+    auto payload = TakePayload<ScanFinishedMsg>(msg);
+    V2(payload->manager)->OnScanFinished();
+}
+
+void HandleSaveFileAdded(const JzMsg* msg) {
+    auto payload = TakePayload<SaveFileAddedMsg>(msg);
+    V2(payload->manager)->AddSavedFile(payload->path);
+}
+
 struct KindHandler {
     PumpMsgKind kind;
     void (*handle)(const JzMsg*);
@@ -44,6 +62,9 @@ struct KindHandler {
 const KindHandler kHandlers[] = {
     {UserConnected, HandleUserConnected},
     {UserDisconnected, HandleUserDisconnected},
+    {DeviceLeft, HandleDeviceLeft},
+    {ScanFinished, HandleScanFinished},
+    {SaveFileAdded, HandleSaveFileAdded},
     {UserCommand, HandleUserCommand},
     {UserSend, HandleUserSend},
 };

@@ -15,7 +15,8 @@ void WSServer::OnAccept(AcceptedConnection& connection) {
     }
     auto user = std::make_unique<WSUser>(this, TakeNextUserId(), connection.peer_address,
                                          connection.peer_port, std::move(connection.socket));
-    AddUser(std::move(user));
+    manager_v2_->SetReceivers(user.get(), user.get());
+    AddUser(std::move(user));  // a user whose thread did not start withdraws itself
 }
 
 }  // namespace ver_2

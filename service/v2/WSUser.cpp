@@ -56,11 +56,15 @@ WSUser::WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t 
 
 WSUser::~WSUser() {
     StopThread();
+    // A client that goes away takes the device layer with it: the scan
+    // stops, the device closes and the backend exits.
+    ManagerV2* manager = ws_server_->manager_v2();
+    std::string ignored;
+    manager->DeinitDevice(&ignored);
+    manager->SetReceivers(nullptr, nullptr);
+    JzLockGuard guard(manager->lock());
     device_iden.reset();
-    scan_iden.reset();
-    blank_check = false;
-    local_save = true;
-    get_base64 = false;
+    ResetScanFields();
 }
 
 bool WSUser::Handshake(const std::string& header) {

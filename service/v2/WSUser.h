@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ManagerV2.h"
 #include "WebServer.h"
 
 namespace ver_2 {
@@ -16,7 +17,10 @@ namespace ver_2 {
 class WSServer;
 class ManagerV2;
 
-class WSUser : public WebUser {
+// The user is the receiver of the device and scanned-image events while it is
+// connected; its iden and scan fields are read there under the manager lock,
+// and the service thread changes them only under that lock.
+class WSUser : public WebUser, public DeviceEventReceiver, public ScannedImageReceiver {
 public:
     WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
            Socket socket);
@@ -31,6 +35,11 @@ public:
     // Any thread: copies the text and posts it to be sent by the service thread.
     bool PostText(const char* text, size_t len);
 
+    void OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) override;
+    void OnScannedImage(const std::string& path, bool blank) override;
+    // Forgets the scan iden and options (manager lock held by the caller).
+    void ResetScanFields();
+
     // Set by init_device / start_scan and sent with their events.
     std::optional<std::string> device_iden;
     std::optional<std::string> scan_iden;
@@ -39,6 +48,7 @@ public:
     bool get_base64 = false;
 
 private:
+    void PostEvent(JsonPtr event);
     // Answers the upgrade request; false ends the connection.
     bool Handshake(const std::string& header);
 

@@ -11,15 +11,22 @@ import os
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
 import pytest
 import websockets
 
+from vscanner import VirtualScanner
+
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("SCANHOST_BUILD_DIR", ROOT / "build"))
 SCANHOST = BUILD / "service" / "scanhost"
+
+
+DEFAULT_DEVICE = {"name": "JZ DS-520 USB", "vendor": "JZ Imaging", "model": "DS-520",
+                  "type": "sheetfed scanner", "speed": 0, "paper": 50}
 
 
 def free_port():
@@ -38,7 +45,7 @@ def write_ini(path, sections):
 
 
 class ScanHost:
-    def __init__(self, root, port, env):
+    def __init__(self, root, port, env, devices=None):
         self.root = root
         self.config_dir = root / "config"
         self.documents_dir = root / "documents"
@@ -49,6 +56,13 @@ class ScanHost:
         self.env = env
         self.proc = None
         self.log_offset = 0
+        # The virtual scanner: its devices (fast by default, so tests don't
+        # wait on a simulated feeder) and its control channel.
+        # Unix socket paths are limited to 107 bytes, so it lives in a short folder.
+        self.control_path = Path(tempfile.mkdtemp(prefix="vsc-")) / "ctl"
+        self.devices_path = root / "devices.json"
+        self.devices_path.write_text(json.dumps(
+            {"devices": devices if devices is not None else [DEFAULT_DEVICE]}), encoding="utf-8")
 
     @property
     def log_path(self):
@@ -66,6 +80,9 @@ class ScanHost:
             SCANHOST_CONFIG_DIR=str(self.config_dir),
             SCANHOST_DOCUMENTS_DIR=str(self.documents_dir),
             TMPDIR=str(self.tmp_dir),
+            SCANHOST_VSCANNER_CONTROL=str(self.control_path),
+            SCANHOST_VSCANNER_DEVICES=str(self.devices_path),
+            SCANHOST_VSCANNER_LOG=str(self.root / "vscanner.log"),
         )
         env.update(self.env)
         self.stderr_path = self.root / "stderr.txt"
@@ -114,6 +131,9 @@ class ScanHost:
 
     def stderr(self):
         return self.stderr_path.read_text(errors="replace") if self.stderr_path.exists() else ""
+
+    def scanner(self):
+        return VirtualScanner(str(self.control_path))
 
     def ws(self, **kw):
         return WsClient(f"ws://127.0.0.1:{self.port}/", **kw)
@@ -198,10 +218,11 @@ def scanhost_factory(tmp_path):
     """
     hosts = []
 
-    def make(config=None, config2=None, env=None, start=True, name=None):
+    def make(config=None, config2=None, env=None, start=True, name=None, devices=None):
         root = tmp_path / (name or f"host{len(hosts)}")
+        root.mkdir(parents=True, exist_ok=True)
         port = free_port()
-        host = ScanHost(root, port, env or {})
+        host = ScanHost(root, port, env or {}, devices)
         c2 = {"connect": {"port": port}}
         for section, keys in (config2 or {}).items():
             c2.setdefault(section, {}).update(keys)

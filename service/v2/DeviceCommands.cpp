@@ -1,0 +1,119 @@
+// Device, device parameter and scan commands. Device names and parameter
+// titles are UTF-8 as the backend gives them and are never converted.
+#include "DeviceCommands.h"
+
+#include "ManagerV2.h"
+#include "WSUser.h"
+
+namespace ver_2 {
+
+void HandleInitDevice(CommandContext& ctx) {
+    ManagerV2& m = ctx.manager;
+    if (!m.initialised()) {
+        JzLockGuard guard(m.lock());
+        ctx.user.device_iden = ctx.iden;
+    }
+    std::string err;
+    int ret = m.InitDevice(&err);
+    if (ret != 0) {
+        JzLockGuard guard(m.lock());
+        ctx.user.device_iden.reset();
+    }
+    SendReply(ctx, ret, err);
+}
+
+void HandleDeinitDevice(CommandContext& ctx) {
+    std::string err;
+    int ret = ctx.manager.DeinitDevice(&err);
+    {
+        JzLockGuard guard(ctx.manager.lock());
+        ctx.user.device_iden.reset();
+    }
+    SendReply(ctx, ret, err);
+}
+
+void HandleGetDeviceNameList(CommandContext& ctx) {
+    std::vector<std::string> names;
+    std::string err;
+    int ret = ctx.manager.GetDeviceNameList(&names, &err);
+    JsonPtr results(cJSON_CreateObject());
+    cJSON* list = cJSON_AddArrayToObject(results.get(), "device_name_list");
+    for (const std::string& n : names) cJSON_AddItemToArray(list, cJSON_CreateString(n.c_str()));
+    SendReply(ctx, ret, std::move(results), err);
+}
+
+void HandleOpenDevice(CommandContext& ctx) {
+    std::optional<std::string> name = JsonString(ctx.request, "device_name");
+    if (!name) {
+        std::vector<std::string> names;
+        std::string ignored;
+        ctx.manager.GetDeviceNameList(&names, &ignored);
+        name = names.empty() ? std::string() : names.front();
+    }
+    std::string err;
+    SendReply(ctx, ctx.manager.OpenDevice(*name, &err), err);
+}
+
+void HandleCloseDevice(CommandContext& ctx) {
+    std::string err;
+    SendReply(ctx, ctx.manager.CloseDevice(&err), err);
+}
+
+void HandleGetCurrDeviceName(CommandContext& ctx) {
+    if (!ctx.manager.device_open()) return SendReply(ctx, -1, ErrorText());
+    JsonPtr results(cJSON_CreateObject());
+    cJSON_AddStringToObject(results.get(), "device_name", ctx.manager.device_name().c_str());
+    SendReply(ctx, 0, std::move(results), {});
+}
+
+void HandleGetDeviceParam(CommandContext& ctx) {
+    const auto& groups = ctx.manager.device_params();
+    if (!ctx.manager.device_open() || groups.empty()) return SendReply(ctx, -1, ErrorText());
+    JsonPtr results(cJSON_CreateObject());
+    cJSON_AddItemToObject(results.get(), "device_param", DeviceParamsToJson(groups));
+    SendReply(ctx, 0, std::move(results), {});
+}
+
+void HandleSetDeviceParam(CommandContext& ctx) {
+    std::string err;
+    int ret = ctx.manager.SetDeviceParams(DeviceParamsFromJson(ctx.request), &err);
+    SendReply(ctx, ret, err);
+}
+
+void HandleResetDeviceParam(CommandContext& ctx) {
+    std::string err;
+    SendReply(ctx, ctx.manager.ResetDeviceParams(&err), err);
+}
+
+void HandleStartScan(CommandContext& ctx) {
+    ManagerV2& m = ctx.manager;
+    bool blank_check = JsonBool(ctx.request, "blank_check").value_or(false);
+    bool local_save = JsonBool(ctx.request, "local_save").value_or(true);
+    bool get_base64 = JsonBool(ctx.request, "get_base64").value_or(false);
+    if (!m.scanning()) {
+        JzLockGuard guard(m.lock());
+        ctx.user.scan_iden = ctx.iden;
+        ctx.user.blank_check = blank_check;
+        ctx.user.local_save = local_save;
+        ctx.user.get_base64 = get_base64;
+    }
+    std::string err;
+    int ret = m.StartScan(blank_check, local_save, &err);
+    if (ret != 0) {
+        JzLockGuard guard(m.lock());
+        ctx.user.ResetScanFields();
+    }
+    SendReply(ctx, ret, err);
+}
+
+void HandleStopScan(CommandContext& ctx) {
+    std::string err;
+    int ret = ctx.manager.StopScan(&err);
+    {
+        JzLockGuard guard(ctx.manager.lock());
+        ctx.user.ResetScanFields();
+    }
+    SendReply(ctx, ret, err);
+}
+
+}  // namespace ver_2

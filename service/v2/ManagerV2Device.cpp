@@ -1,0 +1,175 @@
+// Devices and their parameters. The SANE backend calls OnSaneEvent on its own
+// threads; that path takes the manager lock and never waits for the service
+// thread (it posts). The service thread never calls into the backend while it
+// holds the manager lock, since the backend holds its own callback lock while
+// it waits for ours.
+#include <algorithm>
+
+#include "CodePage.h"
+#include "ManagerV2.h"
+#include "PumpMessages.h"
+#include "jzsane.h"
+
+namespace ver_2 {
+
+void ManagerV2::SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* image) {
+    JzLockGuard guard(lock_);
+    image_receiver_ = image;
+    device_receiver_ = device;
+}
+
+int ManagerV2::InitDevice(std::string* err) {
+    *err = ErrorText();
+    if (initialised_) return -1;
+    SANE_Int version = 0;
+    if (sane_jzsane_init_ex(&version, OnSaneEvent, this) != SANE_STATUS_GOOD) return -1;
+    initialised_ = true;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::DeinitDevice(std::string* err) {
+    *err = ErrorText();
+    if (!initialised_) return -1;
+    std::string ignored;
+    CloseDevice(&ignored);
+    sane_jzsane_exit();
+    {
+        JzLockGuard guard(lock_);
+        known_devices_.clear();
+    }
+    initialised_ = false;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::GetDeviceNameList(std::vector<std::string>* names, std::string* err) {
+    *err = ErrorText();
+    names->clear();
+    if (!initialised_) return -1;
+    JzLockGuard guard(lock_);
+    *names = known_devices_;
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::OpenDevice(const std::string& name, std::string* err) {
+    *err = ErrorText();
+    if (!initialised_ || open_) return -1;
+    SANE_Handle handle = nullptr;
+    if (sane_jzsane_open(name.c_str(), &handle) != SANE_STATUS_GOOD) return -1;
+    std::vector<DeviceParam> saved = LoadDeviceParams(db_);
+    ApplyDeviceParams(handle, saved);
+    device_ = handle;
+    device_name_ = name;
+    open_ = true;
+    RefreshDeviceParams();
+    JzBase_WriteInfo(8, "open device success, name=%s", Utf8ToSystem(name).c_str());
+    err->clear();
+    return 0;
+}
+
+int ManagerV2::CloseDevice(std::string* err) {
+    *err = ErrorText();
+    if (!open_) return -1;
+    std::string ignored;
+    StopScan(&ignored);
+    sane_jzsane_close(device_);
+    device_ = nullptr;
+    device_name_.clear();
+    params_.clear();
+    open_ = false;
+    err->clear();
+    return 0;
+}
+
+void ManagerV2::OnDeviceLeft(const std::string& name) {
+    std::string ignored;
+    if (open_ && name == device_name_) CloseDevice(&ignored);
+}
+
+void ManagerV2::RefreshDeviceParams() {
+    if (ReadDeviceParams(device_, &params_) == 0) SaveDeviceParams(db_, params_);
+}
+
+int ManagerV2::SetDeviceParams(const std::vector<DeviceParam>& params, std::string* err) {
+    *err = ErrorText();
+    if (!open_ || scanning_) return -1;
+    int ret = ApplyDeviceParams(device_, params);
+    RefreshDeviceParams();
+    if (ret == 0) err->clear();
+    return ret;
+}
+
+int ManagerV2::ResetDeviceParams(std::string* err) {
+    *err = ErrorText();
+    if (!open_ || scanning_) return -1;
+    int ret = PressResetButton(device_);
+    RefreshDeviceParams();
+    if (ret == 0) err->clear();
+    return ret;
+}
+
+void ManagerV2::NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag) {
+    JzLockGuard guard(lock_);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(kind, text, flag);
+}
+
+void ManagerV2::OnDeviceArrivedEvent(const std::string& name) {
+    JzBase_WriteInfo(8, "SANE_EVENT_DEVICE_ARRIVED, name=%s", Utf8ToSystem(name).c_str());
+    JzLockGuard guard(lock_);
+    known_devices_.push_back(name);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(kDeviceArrived, name, false);
+}
+
+void ManagerV2::OnDeviceLeftEvent(const std::string& name) {
+    JzBase_WriteInfo(8, "SANE_EVENT_DEVICE_LEFT, name=%s", Utf8ToSystem(name).c_str());
+    PostOwned(pump_, DeviceLeft, std::make_unique<DeviceLeftMsg>(DeviceLeftMsg{this, name}));
+    JzLockGuard guard(lock_);
+    auto it = std::find(known_devices_.begin(), known_devices_.end(), name);
+    if (it != known_devices_.end()) known_devices_.erase(it);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(kDeviceRemoved, name, false);
+}
+
+int ManagerV2::OnSaneEvent(SANE_Handle, int event, void* data, unsigned int* len, void* param) {
+    auto* self = static_cast<ManagerV2*>(param);
+    auto text = [data] { return std::string(data ? static_cast<const char*>(data) : ""); };
+    auto flag = [len] { return len && *len != 0; };
+    switch (event) {
+        case SANE_EVENT_DEVICE_ARRIVED:
+        case SANE_EVENT_DEVICE_LEFT: {
+            const auto* device = static_cast<const SANE_Device*>(data);
+            std::string name = device && device->name ? device->name : "";
+            if (event == SANE_EVENT_DEVICE_ARRIVED)
+                self->OnDeviceArrivedEvent(name);
+            else
+                self->OnDeviceLeftEvent(name);
+            break;
+        }
+        case SANE_EVENT_STATUS:
+            JzBase_WriteInfo(8, "SANE_EVENT_STATUS, msg=%s", Utf8ToSystem(text()).c_str());
+            self->NotifyDevice(kStatusMessage, text(), false);
+            break;
+        case SANE_EVENT_ERROR:
+            JzBase_WriteInfo(8, "SANE_EVENT_ERROR, msg=%s", Utf8ToSystem(text()).c_str());
+            self->NotifyDevice(kErrorMessage, text(), flag());
+            break;
+        case SANE_EVENT_WORKING:
+            JzBase_WriteInfo(8, "SANE_EVENT_WORKING, msg=%s", Utf8ToSystem(text()).c_str());
+            self->NotifyDevice(kScanWorking, text(), false);
+            break;
+        case SANE_EVENT_IMAGE_OK:
+            JzBase_WriteInfo(8, "SANE_EVENT_IMAGE_OK");
+            self->OnPageEvent(data);
+            break;
+        case SANE_EVENT_SCAN_FINISHED:
+            JzBase_WriteInfo(8, "SANE_EVENT_SCAN_FINISHED, msg=%s", Utf8ToSystem(text()).c_str());
+            self->OnScanFinishedEvent(text(), flag());
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace ver_2

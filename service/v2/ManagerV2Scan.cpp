@@ -1,0 +1,112 @@
+// Scanning: start and stop on the service thread, the page path on the
+// backend's thread.
+//
+//   idle --StartScan--> scanning --(StopScan | ScanFinished message)--> idle
+//
+// The backend sets the scan-finished event before it takes the manager lock,
+// and StopScan waits for that event without holding the lock, so neither
+// side ever waits for the other while holding what the other needs.
+#include "BlankCheck.h"
+#include "CodePage.h"
+#include "ManagerV2.h"
+#include "PumpMessages.h"
+#include "ResultFiles.h"
+#include "jzsane.h"
+
+namespace ver_2 {
+
+int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
+    *err = ErrorText();
+    if (!open_ || scanning_) return -1;
+    int dpi = 0;
+    FindIntParam(params_, "分辨率", &dpi);
+    JzEvent finished = nullptr;
+    if (JzBase_CreateEvent(0, 0, &finished) != 0) return -1;
+    {
+        JzLockGuard guard(lock_);
+        blank_check_ = blank_check;
+        save_to_temp_ = !local_save;
+        scan_dpi_ = dpi;
+    }
+    scan_finished_.store(finished);
+    if (sane_jzsane_start(device_) != SANE_STATUS_GOOD) {
+        scan_finished_.store(nullptr);
+        JzBase_DestroyEvent(finished);
+        JzLockGuard guard(lock_);
+        blank_check_ = save_to_temp_ = false;
+        return -1;
+    }
+    scanning_ = true;
+    err->clear();
+    return 0;
+}
+
+void ManagerV2::EndScan() {
+    sane_jzsane_cancel(device_);
+    JzEvent finished = scan_finished_.load();
+    JzBase_WaitEvent(finished);
+    scan_finished_.store(nullptr);
+    JzBase_DestroyEvent(finished);
+    {
+        JzLockGuard guard(lock_);
+        blank_check_ = save_to_temp_ = false;
+    }
+    scanning_ = false;
+}
+
+int ManagerV2::StopScan(std::string* err) {
+    *err = ErrorText();
+    if (!scanning_) return -1;
+    EndScan();
+    err->clear();
+    return 0;
+}
+
+void ManagerV2::OnScanFinished() {
+    if (scanning_) EndScan();
+}
+
+void ManagerV2::OnScanFinishedEvent(const std::string& message, bool flag) {
+    if (JzEvent finished = scan_finished_.load()) JzBase_SetEvent(finished);
+    PostOwned(pump_, ScanFinished, std::make_unique<ScanFinishedMsg>(ScanFinishedMsg{this}));
+    NotifyDevice(kScanFinishedEvent, message, flag);
+}
+
+void ManagerV2::OnPageEvent(const void* payload) {
+    const auto* page = static_cast<const sane_image*>(payload);
+    if (!page || !page->data) return;
+    const SANE_Parameters& h = page->header;
+    uint32_t type = h.format == SANE_FRAME_RGB                 ? JZ_IMAGE_RGB
+                    : h.format == SANE_FRAME_GRAY && h.depth == 1 ? JZ_IMAGE_BW
+                    : h.format == SANE_FRAME_GRAY && h.depth == 8 ? JZ_IMAGE_GRAY
+                                                                  : 0;
+    JzImageInfo info{static_cast<uint32_t>(h.pixels_per_line), static_cast<uint32_t>(h.lines), type,
+                     static_cast<uint32_t>(h.bytes_per_line), 1};
+    JzImage image = nullptr;
+    if (JzBase_CreateImageFromData(page->data, &info, nullptr, 0, 1, &image) != 0 || !image) return;
+
+    bool check;
+    {
+        JzLockGuard guard(lock_);
+        check = blank_check_;
+        if (scan_dpi_ > 0)
+            JzBase_SetImageResolution(image, static_cast<uint32_t>(scan_dpi_),
+                                      static_cast<uint32_t>(scan_dpi_));
+    }
+    const bool blank = check && PageIsBlank(image);
+    {
+        JzLockGuard guard(lock_);
+        std::string path;
+        if (ver_2::SaveImageFile(config_, image, save_to_temp_, &path) == 0) {
+            if (!save_to_temp_)
+                PostOwned(pump_, SaveFileAdded,
+                          std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
+            if (image_receiver_) image_receiver_->OnScannedImage(path, blank);
+        } else {
+            JzBase_WriteInfo(8, "scanned page could not be saved");
+        }
+    }
+    JzBase_DestroyImage(image);
+}
+
+}  // namespace ver_2
