@@ -35,8 +35,19 @@ Reader ReaderFor(int format);
 // Detects and reads in one step (used for images embedded in documents).
 bool ReadAny(ByteView data, const LoadRequest& request, Loaded& out);
 
+// JPEG data left in TurboJPEG's own buffer: a page can code to megabytes,
+// and writers and savers only need to read it once.
+struct TjFree {
+    void operator()(unsigned char* data) const;
+};
+struct JpegBytes {
+    std::unique_ptr<unsigned char[], TjFree> data;
+    size_t size = 0;
+    ByteView View() const { return ByteView{data.get(), size}; }
+};
+
 // Encoders of a whole image into memory. 1-bit images become grey in JPEG.
-bool EncodeJpeg(JzImage image, int quality, Bytes& out);
+bool EncodeJpeg(JzImage image, int quality, JpegBytes& out);
 bool EncodePng(JzImage image, Bytes& out);
 bool EncodeBmp(JzImage image, Bytes& out);
 

@@ -1,5 +1,8 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,30 +11,32 @@
 
 namespace jzimgfmt {
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
-bool ReadWholeFile(const char* path, Bytes& out) {
-    if (!path) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-    long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-    try {
-        out.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return std::fread(out.data(), 1, out.size(), file.get()) == out.size();
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
 }
 
-bool WriteWholeFile(const char* path, const Bytes& bytes) {
+bool MappedFile::Open(const char* path) {
+    if (!path || data_) return false;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0) {
+        void* data = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED) {
+            ok = false;
+        } else {
+            data_ = data;
+            size_ = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteWholeFile(const char* path, ByteView bytes) {
     OutputFile file;
-    return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    return file.Open(path) && file.Write(bytes.data, bytes.size) && file.Commit();
 }
 
 OutputFile::~OutputFile() {

@@ -8,9 +8,26 @@
 
 namespace jzimgfmt {
 
-bool ReadWholeFile(const char* path, Bytes& out);
+// A file's bytes, mapped rather than copied: inputs can be large documents
+// and a decoder reads them once.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // False when the file cannot be opened or mapped; an empty file maps to
+    // an empty view.
+    bool Open(const char* path);
+    ByteView View() const { return ByteView{static_cast<const uint8_t*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
 // Writes the bytes to path; on any failure the file is removed again.
-bool WriteWholeFile(const char* path, const Bytes& bytes);
+bool WriteWholeFile(const char* path, ByteView bytes);
 
 // A file being written that is removed unless Commit() succeeds: a failed
 // save or an abandoned writer leaves no partial file behind.

@@ -25,16 +25,11 @@ tjhandle Decompressor() {
     return handle.get();
 }
 
-struct TjBuffer {
-    unsigned char* data = nullptr;
-    ~TjBuffer() { tjFree(data); }
-};
-
 // JFIF APP0 right after SOI: units at byte 13, densities at 14 and 16.
 constexpr size_t kJfifUnits = 13;
 
-void WriteJfifDensity(Bytes& jpeg, uint32_t xdpi, uint32_t ydpi) {
-    if (jpeg.size() < 18 || std::memcmp(jpeg.data() + 6, "JFIF\0", 5) != 0) return;
+void WriteJfifDensity(unsigned char* jpeg, size_t size, uint32_t xdpi, uint32_t ydpi) {
+    if (size < 18 || std::memcmp(jpeg + 6, "JFIF\0", 5) != 0) return;
     xdpi = std::min<uint32_t>(xdpi, 65535);
     ydpi = std::min<uint32_t>(ydpi, 65535);
     jpeg[kJfifUnits] = 1;
@@ -79,6 +74,8 @@ bool HasEndMarker(ByteView data) {
 
 }  // namespace
 
+void TjFree::operator()(unsigned char* data) const { tjFree(data); }
+
 bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     tjhandle tj = Decompressor();
     if (!tj || data.size > 0x7fffffff || !HasEndMarker(data)) return false;
@@ -112,7 +109,7 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     return true;
 }
 
-bool EncodeJpeg(JzImage image, int quality, Bytes& out) {
+bool EncodeJpeg(JzImage image, int quality, JpegBytes& out) {
     tjhandle tj = Compressor();
     if (!tj || !image) return false;
     ImagePtr grey;
@@ -132,17 +129,17 @@ bool EncodeJpeg(JzImage image, int quality, Bytes& out) {
     }
     bool rgb = info.type == JZ_IMAGE_RGB;
     int flags = info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0;
-    TjBuffer buffer;
+    unsigned char* coded = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
-                    static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &buffer.data,
-                    &size, rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100),
-                    flags) != 0)
-        return false;
-    out.assign(buffer.data, buffer.data + size);
+    int rc = tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
+                         static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &coded, &size,
+                         rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100), flags);
+    out.data.reset(coded);
+    out.size = size;
+    if (rc != 0) return false;
     uint32_t xdpi = 0, ydpi = 0;
     JzBase_GetImageResolution(image, &xdpi, &ydpi);
-    WriteJfifDensity(out, xdpi, ydpi);
+    WriteJfifDensity(coded, size, xdpi, ydpi);
     return true;
 }
 

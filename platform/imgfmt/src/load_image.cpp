@@ -26,9 +26,9 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code) {
     if (!code) return -1;
     *code = JZ_FMT_UNKNOWN;
     return Guarded([&] {
-        Bytes bytes;
-        if (!ReadWholeFile(path, bytes)) return 0;
-        ByteView data{bytes.data(), bytes.size()};
+        MappedFile file;
+        if (!file.Open(path)) return 0;
+        ByteView data = file.View();
         int format = DetectFormat(data);
         // A file counts only when its reader accepts its header and it is
         // not cut short.
@@ -47,9 +47,9 @@ int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t
         return -1;
     if (origin != JZ_ORIGIN_KEEP && origin != JZ_ORIGIN_TOP && origin != JZ_ORIGIN_BOTTOM) return -1;
     return Guarded([&] {
-        Bytes bytes;
-        if (!ReadWholeFile(path, bytes)) return -1;
-        ByteView data{bytes.data(), bytes.size()};
+        MappedFile file;
+        if (!file.Open(path)) return -1;
+        ByteView data = file.View();
         int found = DetectFormat(data);
         if (found == JZ_FMT_UNKNOWN || (format != JZ_FMT_UNKNOWN && format != found)) return -1;
         Loaded loaded;

@@ -96,9 +96,11 @@ public:
     bool AddPage(JzImage image, const JzSaveOptions& options) override {
         if (!zip_ || !image) return false;
         bool png = InfoOf(image).type == JZ_IMAGE_BW;
-        Bytes coded;
-        if (!(png ? EncodePng(image, coded) : EncodeJpeg(image, options.jpeg_quality, coded)))
+        Bytes png_bytes;
+        JpegBytes jpeg;
+        if (!(png ? EncodePng(image, png_bytes) : EncodeJpeg(image, options.jpeg_quality, jpeg)))
             return false;
+        ByteView coded = png ? ByteView{png_bytes.data(), png_bytes.size()} : jpeg.View();
         size_t index = pages_.size();
         std::string file = temp_.Path() + "/" + MediaName(index, png);
         if (!WriteWholeFile(file.c_str(), coded)) return false;

@@ -43,15 +43,19 @@ public:
     bool AddPage(JzImage image, const JzSaveOptions& options) override {
         if (!image || failed_) return false;
         JzImageInfo info = InfoOf(image);
-        Bytes coded;
+        Bytes g4;
+        JpegBytes jpeg;
+        ByteView coded;
         std::string filter;
         if (info.type == JZ_IMAGE_BW) {
-            if (!EncodeG4(image, coded)) return false;
+            if (!EncodeG4(image, g4)) return false;
+            coded = ByteView{g4.data(), g4.size()};
             filter = Format("/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
                             "/DecodeParms << /K -1 /Columns %u /Rows %u >>",
                             info.width, info.height);
         } else {
-            if (!EncodeJpeg(image, options.jpeg_quality, coded)) return false;
+            if (!EncodeJpeg(image, options.jpeg_quality, jpeg)) return false;
+            coded = jpeg.View();
             filter = Format("/ColorSpace /%s /BitsPerComponent 8 /Filter /DCTDecode",
                             info.type == JZ_IMAGE_RGB ? "DeviceRGB" : "DeviceGray");
         }
@@ -62,8 +66,8 @@ public:
         bool ok = BeginObject(first) &&
                   file_.Write(Format("<< /Type /XObject /Subtype /Image /Width %u /Height %u %s "
                                      "/Length %zu >>\nstream\n",
-                                     info.width, info.height, filter.c_str(), coded.size())) &&
-                  file_.Write(coded.data(), coded.size()) && file_.Write("\nendstream\nendobj\n") &&
+                                     info.width, info.height, filter.c_str(), coded.size)) &&
+                  file_.Write(coded.data, coded.size) && file_.Write("\nendstream\nendobj\n") &&
                   BeginObject(first + 1) &&
                   file_.Write(Format("<< /Length %zu >>\nstream\n", content.size())) &&
                   file_.Write(content) && file_.Write("endstream\nendobj\n") &&

@@ -15,12 +15,12 @@ namespace {
 using Saver = bool (*)(JzImage image, const JzSaveOptions& options, const char* path);
 
 bool SaveEncoded(bool encoded, const Bytes& bytes, const char* path) {
-    return encoded && WriteWholeFile(path, bytes);
+    return encoded && WriteWholeFile(path, ByteView{bytes.data(), bytes.size()});
 }
 
 bool SaveJpeg(JzImage image, const JzSaveOptions& options, const char* path) {
-    Bytes bytes;
-    return SaveEncoded(EncodeJpeg(image, options.jpeg_quality, bytes), bytes, path);
+    JpegBytes jpeg;
+    return EncodeJpeg(image, options.jpeg_quality, jpeg) && WriteWholeFile(path, jpeg.View());
 }
 
 bool SaveBmp(JzImage image, const JzSaveOptions&, const char* path) {
@@ -96,9 +96,9 @@ int JzImgFmt_SaveJpegImageToBuffer(JzImage image, const JzSaveOptions* options, 
     *out = nullptr;
     if (!image) return -1;
     try {
-        Bytes bytes;
-        if (!EncodeJpeg(image, ResolveOptions(options).jpeg_quality, bytes)) return -1;
-        return JzBase_CreateBuffer(bytes.data(), bytes.size(), out) == 0 ? 0 : -1;
+        JpegBytes jpeg;
+        if (!EncodeJpeg(image, ResolveOptions(options).jpeg_quality, jpeg)) return -1;
+        return JzBase_CreateBuffer(jpeg.data.get(), jpeg.size, out) == 0 ? 0 : -1;
     } catch (...) {
         return -1;
     }
