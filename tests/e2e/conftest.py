@@ -196,6 +196,12 @@ class WsClient:
                 return msg
             self.events.append(msg)
 
+    def wait_event_any(self, timeout=None):
+        """The next event in arrival order (kept ones first)."""
+        if self.events:
+            return self.events.pop(0)
+        return self.recv(timeout)
+
     def close(self):
         try:
             self.loop.run_until_complete(self.conn.close())
