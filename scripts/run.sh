@@ -10,6 +10,8 @@ export SCANHOST_CONFIG_DIR=${SCANHOST_CONFIG_DIR:-$root/run/config}
 export SCANHOST_DOCUMENTS_DIR=${SCANHOST_DOCUMENTS_DIR:-$root/run/documents}
 export TMPDIR=${TMPDIR:-$root/run/tmp}
 export SCANHOST_LOG_STDERR=${SCANHOST_LOG_STDERR:-1}
+export SCANHOST_VSCANNER_CONTROL=${SCANHOST_VSCANNER_CONTROL:-$root/run/vscanner.sock}
 mkdir -p "$SCANHOST_CONFIG_DIR" "$SCANHOST_DOCUMENTS_DIR" "$TMPDIR"
 echo "scanhost: config in $SCANHOST_CONFIG_DIR, documents in $SCANHOST_DOCUMENTS_DIR"
+echo "virtual scanner control channel: $SCANHOST_VSCANNER_CONTROL"
 exec "$dir/service/scanhost"
