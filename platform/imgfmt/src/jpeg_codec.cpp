@@ -72,6 +72,29 @@ bool HasEndMarker(ByteView data) {
     return false;
 }
 
+// The start-of-frame marker (C0..CF but C4, C8, CC), 0 when none is found.
+int FrameMarker(ByteView data) {
+    size_t at = 2;
+    while (at + 4 <= data.size && data.data[at] == 0xFF) {
+        int marker = data.data[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        at += 2 + ((data.data[at + 2] << 8) | data.data[at + 3]);
+    }
+    return 0;
+}
+
+// A sequential JPEG spends at least one bit on every 8x8 block of its first
+// component. A file far smaller than that is cut off, and libjpeg would fill
+// the whole declared size with grey before saying so: refusing it up front
+// keeps a few bytes from costing gigabytes of work.
+bool TooSmallForSize(ByteView data, int width, int height) {
+    int marker = FrameMarker(data);
+    bool sequential = marker == 0xC0 || marker == 0xC1;
+    uint64_t blocks = ((uint64_t(width) + 7) / 8) * ((uint64_t(height) + 7) / 8);
+    return sequential && uint64_t{data.size} * 8 < blocks;
+}
+
 }  // namespace
 
 void TjFree::operator()(unsigned char* data) const { tjFree(data); }
@@ -87,7 +110,7 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     uint32_t type = request.want_type;
     if (type == JZ_IMAGE_KEEP) type = grey_file ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
     if (type == JZ_IMAGE_BW) type = JZ_IMAGE_GRAY;
-    if (!AcceptableSize(width, height, 24)) return false;
+    if (!AcceptableSize(width, height, 24) || TooSmallForSize(data, width, height)) return false;
     double xdpi, ydpi;
     ReadJfifDensity(data, xdpi, ydpi);
     out.info = JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height),

@@ -4,18 +4,30 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "JzImgFmt.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = [] {
+namespace {
+
+// The readers take paths, so each input goes through one scratch file,
+// removed when the fuzzer exits.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
         char name[] = "/tmp/imgfmt_fuzz_XXXXXX";
         int fd = mkstemp(name);
         if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
+        path = name;
+    }
+    ~ScratchFile() { unlink(path.c_str()); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ScratchFile scratch;
+    const std::string& path = scratch.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);
