@@ -10,8 +10,7 @@ void HandleGetBatchIdList(CommandContext& ctx) {
     std::string err;
     int ret = ctx.manager.GetBatchIdList(&names, &err);
     JsonPtr results(cJSON_CreateObject());
-    cJSON* list = cJSON_AddArrayToObject(results.get(), "batch_id_list");
-    for (const std::string& name : names) cJSON_AddItemToArray(list, cJSON_CreateString(name.c_str()));
+    AddStringArray(results.get(), "batch_id_list", names);
     SendReply(ctx, ret, std::move(results), err);
 }
 

@@ -37,8 +37,7 @@ void HandleGetDeviceNameList(CommandContext& ctx) {
     std::string err;
     int ret = ctx.manager.GetDeviceNameList(&names, &err);
     JsonPtr results(cJSON_CreateObject());
-    cJSON* list = cJSON_AddArrayToObject(results.get(), "device_name_list");
-    for (const std::string& n : names) cJSON_AddItemToArray(list, cJSON_CreateString(n.c_str()));
+    AddStringArray(results.get(), "device_name_list", names);
     SendReply(ctx, ret, std::move(results), err);
 }
 

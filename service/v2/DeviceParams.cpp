@@ -89,6 +89,21 @@ bool ReadOne(SANE_Handle handle, int option, const SANE_Option_Descriptor* d, De
     }
 }
 
+// range_type "list" with value_list, or "min_max" with value_min/value_max.
+template <class T>
+void AddNumericRange(cJSON* o, bool is_list, const std::vector<T>& list, bool is_min_max, T min,
+                     T max) {
+    if (is_list) {
+        cJSON_AddStringToObject(o, "range_type", "list");
+        cJSON* values = cJSON_AddArrayToObject(o, "value_list");
+        for (T v : list) cJSON_AddItemToArray(values, cJSON_CreateNumber(v));
+    } else if (is_min_max) {
+        cJSON_AddStringToObject(o, "range_type", "min_max");
+        cJSON_AddNumberToObject(o, "value_min", min);
+        cJSON_AddNumberToObject(o, "value_max", max);
+    }
+}
+
 }  // namespace
 
 int ReadDeviceParams(SANE_Handle handle, std::vector<DeviceParamGroup>* groups) {
@@ -245,40 +260,23 @@ cJSON* DeviceParamsToJson(const std::vector<DeviceParamGroup>& groups) {
             cJSON* o = cJSON_CreateObject();
             cJSON_AddStringToObject(o, "name", p.name.c_str());
             switch (p.value_type) {
-                case kParamString: {
+                case kParamString:
                     cJSON_AddStringToObject(o, "value_type", "string");
                     cJSON_AddStringToObject(o, "value", p.string_value.c_str());
                     cJSON_AddStringToObject(o, "range_type", "list");
-                    cJSON* values = cJSON_AddArrayToObject(o, "value_list");
-                    for (const std::string& s : p.string_list)
-                        cJSON_AddItemToArray(values, cJSON_CreateString(s.c_str()));
+                    AddStringArray(o, "value_list", p.string_list);
                     break;
-                }
                 case kParamInt:
                     cJSON_AddStringToObject(o, "value_type", "int");
                     cJSON_AddNumberToObject(o, "value", p.int_value);
-                    if (p.range_type == kRangeIntList) {
-                        cJSON_AddStringToObject(o, "range_type", "list");
-                        cJSON* values = cJSON_AddArrayToObject(o, "value_list");
-                        for (int v : p.int_list) cJSON_AddItemToArray(values, cJSON_CreateNumber(v));
-                    } else if (p.range_type == kRangeIntMinMax) {
-                        cJSON_AddStringToObject(o, "range_type", "min_max");
-                        cJSON_AddNumberToObject(o, "value_min", p.int_min);
-                        cJSON_AddNumberToObject(o, "value_max", p.int_max);
-                    }
+                    AddNumericRange(o, p.range_type == kRangeIntList, p.int_list,
+                                    p.range_type == kRangeIntMinMax, p.int_min, p.int_max);
                     break;
                 case kParamDouble:
                     cJSON_AddStringToObject(o, "value_type", "double");
                     cJSON_AddNumberToObject(o, "value", p.double_value);
-                    if (p.range_type == kRangeDoubleList) {
-                        cJSON_AddStringToObject(o, "range_type", "list");
-                        cJSON* values = cJSON_AddArrayToObject(o, "value_list");
-                        for (double v : p.double_list) cJSON_AddItemToArray(values, cJSON_CreateNumber(v));
-                    } else if (p.range_type == kRangeDoubleMinMax) {
-                        cJSON_AddStringToObject(o, "range_type", "min_max");
-                        cJSON_AddNumberToObject(o, "value_min", p.double_min);
-                        cJSON_AddNumberToObject(o, "value_max", p.double_max);
-                    }
+                    AddNumericRange(o, p.range_type == kRangeDoubleList, p.double_list,
+                                    p.range_type == kRangeDoubleMinMax, p.double_min, p.double_max);
                     break;
                 case kParamBool:
                     cJSON_AddStringToObject(o, "value_type", "bool");

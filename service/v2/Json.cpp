@@ -73,3 +73,8 @@ std::optional<std::vector<int>> JsonIntArray(const cJSON* object, const char* ke
         if (cJSON_IsNumber(e)) out.push_back(ToInt(e->valuedouble));
     return out;
 }
+
+void AddStringArray(cJSON* object, const char* key, const std::vector<std::string>& texts) {
+    cJSON* array = cJSON_AddArrayToObject(object, key);
+    for (const std::string& text : texts) cJSON_AddItemToArray(array, cJSON_CreateString(text.c_str()));
+}

@@ -29,4 +29,6 @@ std::optional<bool> JsonBool(const cJSON* object, const char* key);
 std::optional<std::vector<std::string>> JsonStringArray(const cJSON* object, const char* key);
 std::optional<std::vector<int>> JsonIntArray(const cJSON* object, const char* key);
 const cJSON* JsonArray(const cJSON* object, const char* key);
+// Adds key: [texts...] to the object.
+void AddStringArray(cJSON* object, const char* key, const std::vector<std::string>& texts);
 const cJSON* JsonObject(const cJSON* object, const char* key);
