@@ -86,6 +86,12 @@ public:
         return result.get();
     }
 
+    // Handles what was posted so far, e.g. the disconnects of users that a
+    // Close destroyed; a test drains before its server goes out of scope.
+    void Drain() {
+        Call([] { return 0; });
+    }
+
     template <class Pred>
     bool WaitFor(Pred pred) {
         for (int i = 0; i < 500; ++i) {
@@ -127,6 +133,7 @@ TEST(WebServer, OpenTwiceFailsAndKeepsTheFirstSocket) {
     EXPECT_TRUE(pt.Call([&] { return server.Close(); }));
     EXPECT_FALSE(pt.Call([&] { return server.Close(); }));
     close(fd);
+    pt.Drain();
 }
 
 TEST(WebServer, PortHeldByAnotherListenerIsRefused) {
@@ -137,6 +144,7 @@ TEST(WebServer, PortHeldByAnotherListenerIsRefused) {
     pt.Call([&] { return a.Close(); });
     EXPECT_TRUE(pt.Call([&] { return b.Open(a.bound_port()); }));  // free again at once
     pt.Call([&] { return b.Close(); });
+    pt.Drain();
 }
 
 TEST(WebServer, IdsStartAtOneAndAreNeverReused) {
@@ -159,6 +167,7 @@ TEST(WebServer, IdsStartAtOneAndAreNeverReused) {
     EXPECT_EQ(pt.Call([&] { return server.users().size(); }), 1u);
     pt.Call([&] { return server.Close(); });
     close(second);
+    pt.Drain();
 }
 
 TEST(WebServer, CloseDestroysUsersInCreationOrderAndWakesTheirThreads) {
@@ -180,6 +189,7 @@ TEST(WebServer, CloseDestroysUsersInCreationOrderAndWakesTheirThreads) {
         EXPECT_EQ(recv(fd, &c, 1, 0), 0);  // the peer sees the connection end
         close(fd);
     }
+    pt.Drain();
 }
 
 }  // namespace
