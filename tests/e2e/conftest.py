@@ -84,6 +84,8 @@ class ScanHost:
             SCANHOST_VSCANNER_DEVICES=str(self.devices_path),
             SCANHOST_VSCANNER_LOG=str(self.root / "vscanner.log"),
         )
+        # Sanitizer builds: fontconfig's process-lifetime cache is not our leak.
+        env.setdefault("LSAN_OPTIONS", f"suppressions={ROOT / 'tests/sanitizers/lsan.supp'}")
         env.update(self.env)
         self.stderr_path = self.root / "stderr.txt"
         self.log_offset = len(self.log())  # lines of an earlier run don't count

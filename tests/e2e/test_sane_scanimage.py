@@ -139,8 +139,9 @@ def test_lists_options_with_groups_ranges_and_inactive_options(frontend):
     assert "基本设置:" in out  # a group title
     assert "--resolution 100..600dpi" in out
     assert "--source " in out and "双面" in out
-    tl_x = next(line for line in out.splitlines() if line.strip().startswith("--tl-x"))
-    assert "[inactive]" in tl_x  # depends on the custom-area switch
+    # One FIXED word each, so scanimage takes them as the standard scan area (-l -t -x -y).
+    tl_x = next(line for line in out.splitlines() if line.strip().startswith("-l "))
+    assert "0..297mm" in tl_x and "[inactive]" in tl_x  # depends on the custom-area switch
     assert "--custom-area[=(yes|no)] [no]" in out
 
 
