@@ -15,7 +15,8 @@ const std::string& SystemCodeset() {
     static const std::string codeset = [] {
         std::string cs = nl_langinfo(CODESET);
         // The C locale reports ASCII, but file names on Linux are UTF-8 bytes.
-        if (cs == "UTF-8" || cs == "utf8" || cs == "ANSI_X3.4-1968" || cs == "ASCII") return std::string();
+        if (cs == "UTF-8" || cs == "utf8" || cs == "ANSI_X3.4-1968" || cs == "ASCII")
+            return std::string();
         return cs;
     }();
     return codeset;

@@ -87,7 +87,9 @@ void SplitUrl(std::string_view url, std::string* path, HttpPairs* query, std::st
     fragment->clear();
     size_t slash = url.find('/'), q = url.find('?'), hash = url.find('#');
     if (slash != std::string_view::npos) {
-        size_t end = q != std::string_view::npos ? q : hash != std::string_view::npos ? hash : url.size();
+        size_t end = q != std::string_view::npos      ? q
+                     : hash != std::string_view::npos ? hash
+                                                      : url.size();
         *path = end > slash ? UrlDecode(url.substr(slash, end - slash)) : std::string();
     }
     if (q != std::string_view::npos) {

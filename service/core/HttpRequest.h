@@ -42,7 +42,7 @@ bool HasHeaderNoCase(const HttpPairs& headers, std::string_view name);
 
 // Collects bytes until CR LF CR LF. Feed one byte at a time.
 class HeaderBlockScanner {
-public:
+  public:
     enum class Step { More, Complete, TooLarge };
     Step Feed(uint8_t byte);
     // The complete block, CR LF CR LF included; Reset() before the next one.
@@ -52,7 +52,7 @@ public:
         matched_ = 0;
     }
 
-private:
+  private:
     std::string block_;
     int matched_ = 0;
 };
@@ -61,7 +61,7 @@ private:
 // Content-Length bytes when that is at least 1. Several requests may arrive in
 // one receive; each is handed on in order.
 class HttpRequestReader {
-public:
+  public:
     using Handler = std::function<void(HttpRequest&, std::vector<uint8_t>& body)>;
     HttpRequestReader(size_t max_body, Handler handler)
         : max_body_(max_body), handler_(std::move(handler)) {}
@@ -69,7 +69,7 @@ public:
     // False when a bound was exceeded: the connection must end.
     bool Feed(const uint8_t* data, size_t len);
 
-private:
+  private:
     size_t max_body_;
     Handler handler_;
     HeaderBlockScanner scanner_;

@@ -3,6 +3,6 @@
 #pragma once
 
 class Manager {
-public:
+  public:
     virtual ~Manager() = default;
 };

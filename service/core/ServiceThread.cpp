@@ -29,8 +29,9 @@ void ServiceThread(JzThread, void* param) {
     int version = 2;
     JzBase_GetProfileInt(ConfigFilePath("config.ini").c_str(), "version", "verNum", 2, &version);
     if (version == 1) {
-        JzBase_WriteInfo(8, "protocol version 1 is not available in this build; "
-                            "set [version] verNum=2 in config.ini");
+        JzBase_WriteInfo(8,
+                         "protocol version 1 is not available in this build; "
+                         "set [version] verNum=2 in config.ini");
         return;
     }
     RunVersion2(pump, ReadConnectSettings());

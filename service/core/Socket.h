@@ -4,7 +4,7 @@
 #include <cstddef>
 
 class Socket {
-public:
+  public:
     Socket() = default;
     explicit Socket(int fd) : fd_(fd) {}
     ~Socket() { Close(); }
@@ -28,6 +28,6 @@ public:
     // Small replies must not wait for delayed ACKs (Nagle).
     void SetNoDelay();
 
-private:
+  private:
     int fd_ = -1;
 };

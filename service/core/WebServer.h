@@ -27,7 +27,7 @@ class Manager;
 class WebServer;
 
 class WebUser {
-public:
+  public:
     WebUser(WebServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
             Socket socket);
     // Subclasses call StopThread() first in their own destructor, so that the
@@ -56,7 +56,7 @@ public:
     uint16_t peer_port() const { return peer_port_; }
     int socket_fd() const { return socket_.fd(); }
 
-private:
+  private:
     WebServer* server_;
     JzLockOwner send_lock_;
     int32_t id_;
@@ -67,7 +67,7 @@ private:
 };
 
 class WebServer {
-public:
+  public:
     // bind_host: dotted IPv4 address to listen on (127.0.0.1 unless configured).
     WebServer(JzPump pump, Manager* manager, std::string bind_host);
     virtual ~WebServer();
@@ -91,12 +91,12 @@ public:
     JzPump pump() const { return pump_; }
     Manager* manager() const { return manager_; }
 
-protected:
+  protected:
     int32_t TakeNextUserId() { return next_user_id_++; }
     // Starts the user's thread and appends it to the list.
     bool AddUser(std::unique_ptr<WebUser> user);
 
-private:
+  private:
     static void AcceptThread(JzThread thread, void* param);
 
     JzPump pump_;

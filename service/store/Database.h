@@ -17,7 +17,7 @@
 #include <vector>
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -35,13 +35,13 @@ public:
     int64_t ColumnInt(int column) const;
     std::vector<uint8_t> ColumnBlob(int column) const;
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     bool bind_failed_ = false;
 };
 
 class Database {
-public:
+  public:
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -56,7 +56,7 @@ public:
     // "begin"; body (false = a statement failed); "commit" or "rollback".
     bool Transaction(const std::function<bool()>& body);
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

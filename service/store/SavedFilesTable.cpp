@@ -7,7 +7,9 @@ bool StoreSavedFiles(Database& db, const std::vector<std::string>& paths) {
     return db.Transaction([&] {
         if (!db.Exec("delete from save_filenames")) return false;
         for (const std::string& path : paths)
-            if (!Statement(db.handle(), "insert into save_filenames values (?)").Bind(1, path).Run())
+            if (!Statement(db.handle(), "insert into save_filenames values (?)")
+                     .Bind(1, path)
+                     .Run())
                 return false;
         return true;
     });

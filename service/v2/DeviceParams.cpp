@@ -139,9 +139,9 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
             switch (d->type) {
                 case SANE_TYPE_STRING: {
                     // The backend hands the descriptor's size on, so the buffer has it.
-                    std::vector<char> value(
-                        std::max(p.string_value.size() + 1, static_cast<size_t>(std::max(d->size, 1))),
-                        '\0');
+                    std::vector<char> value(std::max(p.string_value.size() + 1,
+                                                     static_cast<size_t>(std::max(d->size, 1))),
+                                            '\0');
                     memcpy(value.data(), p.string_value.data(), p.string_value.size());
                     status = sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE,
                                                         value.data(), nullptr);
@@ -149,7 +149,8 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
                 }
                 case SANE_TYPE_INT: {
                     SANE_Word w = p.int_value;
-                    status = sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                    status =
+                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 case SANE_TYPE_FIXED: {
@@ -157,12 +158,14 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
                     SANE_Word w = std::isfinite(scaled) && std::fabs(scaled) < 2147483647.0
                                       ? static_cast<SANE_Word>(scaled)
                                       : 0;
-                    status = sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                    status =
+                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 case SANE_TYPE_BOOL: {
                     SANE_Word w = p.bool_value ? SANE_TRUE : SANE_FALSE;
-                    status = sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                    status =
+                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 default:
@@ -188,7 +191,8 @@ int PressResetButton(SANE_Handle handle) {
     return -1;
 }
 
-bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name, int* value) {
+bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name,
+                  int* value) {
     for (const DeviceParamGroup& g : groups)
         for (const DeviceParam& p : g.params)
             if (p.name == name && p.value_type == kParamInt) {
@@ -207,9 +211,15 @@ bool SaveDeviceParams(Database& db, const std::vector<DeviceParamGroup>& groups)
                 static const char* const kTypes[] = {"", "string", "int", "double", "bool"};
                 std::string value;
                 switch (p.value_type) {
-                    case kParamString: value = p.string_value; break;
-                    case kParamInt: value = std::to_string(p.int_value); break;
-                    case kParamBool: value = p.bool_value ? "1" : "0"; break;
+                    case kParamString:
+                        value = p.string_value;
+                        break;
+                    case kParamInt:
+                        value = std::to_string(p.int_value);
+                        break;
+                    case kParamBool:
+                        value = p.bool_value ? "1" : "0";
+                        break;
                     default: {
                         char text[512];
                         snprintf(text, sizeof text, "%f", p.double_value);
@@ -307,8 +317,9 @@ std::vector<DeviceParam> DeviceParamsFromJson(const cJSON* request) {
                     p.string_value = m->valuestring;
                 } else if (cJSON_IsNumber(m)) {
                     double v = m->valuedouble;
-                    p.int_value = v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN
-                                                                                   : static_cast<int>(v);
+                    p.int_value = v >= 2147483647.0    ? INT32_MAX
+                                  : v <= -2147483648.0 ? INT32_MIN
+                                                       : static_cast<int>(v);
                     p.double_value = v;
                 } else if (cJSON_IsBool(m)) {
                     p.bool_value = cJSON_IsTrue(m) != 0;

@@ -18,8 +18,8 @@ void HandleLoadLocalImage(CommandContext& ctx) {
 
 void HandleSaveLocalImage(CommandContext& ctx) {
     std::string path;
-    int ret = ctx.manager.DecodeDataUrl(JsonString(ctx.request, "image_base64").value_or(""),
-                                        false, &path);
+    int ret = ctx.manager.DecodeDataUrl(JsonString(ctx.request, "image_base64").value_or(""), false,
+                                        &path);
     JsonPtr results(cJSON_CreateObject());
     cJSON_AddStringToObject(results.get(), "image_path", SystemToUtf8(path).c_str());
     SendReply(ctx, ret, std::move(results), ErrorText());

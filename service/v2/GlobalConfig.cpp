@@ -46,8 +46,8 @@ GlobalConfig ReadGlobalConfig() {
     JzBase_GetProfileInt(file.c_str(), kSection, "imageJpegQuality", c.image_jpeg_quality,
                          &c.image_jpeg_quality);
     c.image_tiff_compression = ReadString(file, "imageTiffCompression", c.image_tiff_compression);
-    JzBase_GetProfileInt(file.c_str(), kSection, "imageTiffJpegQuality",
-                         c.image_tiff_jpeg_quality, &c.image_tiff_jpeg_quality);
+    JzBase_GetProfileInt(file.c_str(), kSection, "imageTiffJpegQuality", c.image_tiff_jpeg_quality,
+                         &c.image_tiff_jpeg_quality);
     return c;
 }
 
@@ -75,13 +75,23 @@ int WriteGlobalConfigValue(const GlobalConfig& v, GlobalConfigMask member) {
     const std::string file = ConfigFilePath("config2.ini");
     const char* f = file.c_str();
     switch (member) {
-        case kFileSavePath: return JzBase_SetProfileString(f, kSection, "fileSavePath", v.file_save_path.c_str());
-        case kFileNamePrefix: return JzBase_SetProfileString(f, kSection, "fileNamePrefix", v.file_name_prefix.c_str());
-        case kFileNameMode: return JzBase_SetProfileString(f, kSection, "fileNameMode", v.file_name_mode.c_str());
-        case kImageFormat: return JzBase_SetProfileString(f, kSection, "imageFormat", v.image_format.c_str());
-        case kImageJpegQuality: return JzBase_SetProfileInt(f, kSection, "imageJpegQuality", v.image_jpeg_quality);
-        case kImageTiffCompression: return JzBase_SetProfileString(f, kSection, "imageTiffCompression", v.image_tiff_compression.c_str());
-        case kImageTiffJpegQuality: return JzBase_SetProfileInt(f, kSection, "imageTiffJpegQuality", v.image_tiff_jpeg_quality);
+        case kFileSavePath:
+            return JzBase_SetProfileString(f, kSection, "fileSavePath", v.file_save_path.c_str());
+        case kFileNamePrefix:
+            return JzBase_SetProfileString(f, kSection, "fileNamePrefix",
+                                           v.file_name_prefix.c_str());
+        case kFileNameMode:
+            return JzBase_SetProfileString(f, kSection, "fileNameMode", v.file_name_mode.c_str());
+        case kImageFormat:
+            return JzBase_SetProfileString(f, kSection, "imageFormat", v.image_format.c_str());
+        case kImageJpegQuality:
+            return JzBase_SetProfileInt(f, kSection, "imageJpegQuality", v.image_jpeg_quality);
+        case kImageTiffCompression:
+            return JzBase_SetProfileString(f, kSection, "imageTiffCompression",
+                                           v.image_tiff_compression.c_str());
+        case kImageTiffJpegQuality:
+            return JzBase_SetProfileInt(f, kSection, "imageTiffJpegQuality",
+                                        v.image_tiff_jpeg_quality);
     }
     return -1;
 }

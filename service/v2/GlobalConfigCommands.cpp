@@ -9,13 +9,26 @@ void HandleSetGlobalConfig(CommandContext& ctx) {
     GlobalConfig values;
     unsigned mask = 0;
     const cJSON* r = ctx.request;
-    if (auto v = JsonString(r, "file_save_path")) values.file_save_path = Utf8ToSystem(*v), mask |= kFileSavePath;
-    if (auto v = JsonString(r, "file_name_prefix")) values.file_name_prefix = Utf8ToSystem(*v), mask |= kFileNamePrefix;
-    if (auto v = JsonString(r, "file_name_mode")) values.file_name_mode = *v, mask |= kFileNameMode;
-    if (auto v = JsonString(r, "image_format")) values.image_format = *v, mask |= kImageFormat;
-    if (auto v = JsonInt(r, "image_jpeg_quality")) values.image_jpeg_quality = *v, mask |= kImageJpegQuality;
-    if (auto v = JsonString(r, "image_tiff_compression")) values.image_tiff_compression = *v, mask |= kImageTiffCompression;
-    if (auto v = JsonInt(r, "image_tiff_jpeg_quality")) values.image_tiff_jpeg_quality = *v, mask |= kImageTiffJpegQuality;
+    // Each key present with the right type joins the mask.
+    auto text = [&](const char* key, GlobalConfigMask bit, std::string* out, bool path_text) {
+        if (auto v = JsonString(r, key)) {
+            *out = path_text ? Utf8ToSystem(*v) : *v;
+            mask |= bit;
+        }
+    };
+    auto number = [&](const char* key, GlobalConfigMask bit, int* out) {
+        if (auto v = JsonInt(r, key)) {
+            *out = *v;
+            mask |= bit;
+        }
+    };
+    text("file_save_path", kFileSavePath, &values.file_save_path, true);
+    text("file_name_prefix", kFileNamePrefix, &values.file_name_prefix, true);
+    text("file_name_mode", kFileNameMode, &values.file_name_mode, false);
+    text("image_format", kImageFormat, &values.image_format, false);
+    number("image_jpeg_quality", kImageJpegQuality, &values.image_jpeg_quality);
+    text("image_tiff_compression", kImageTiffCompression, &values.image_tiff_compression, false);
+    number("image_tiff_jpeg_quality", kImageTiffJpegQuality, &values.image_tiff_jpeg_quality);
     std::string err;
     int ret = ctx.manager.SetGlobalConfig(values, mask, &err);
     SendReply(ctx, ret, err);

@@ -76,5 +76,6 @@ std::optional<std::vector<int>> JsonIntArray(const cJSON* object, const char* ke
 
 void AddStringArray(cJSON* object, const char* key, const std::vector<std::string>& texts) {
     cJSON* array = cJSON_AddArrayToObject(object, key);
-    for (const std::string& text : texts) cJSON_AddItemToArray(array, cJSON_CreateString(text.c_str()));
+    for (const std::string& text : texts)
+        cJSON_AddItemToArray(array, cJSON_CreateString(text.c_str()));
 }

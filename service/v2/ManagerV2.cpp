@@ -27,13 +27,27 @@ int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::s
     for (unsigned bit = kFileSavePath; bit <= kImageTiffJpegQuality; bit <<= 1) {
         if (!(mask & bit)) continue;
         switch (static_cast<GlobalConfigMask>(bit)) {
-            case kFileSavePath: config_.file_save_path = NormaliseSavePath(values.file_save_path); break;
-            case kFileNamePrefix: config_.file_name_prefix = values.file_name_prefix; break;
-            case kFileNameMode: config_.file_name_mode = values.file_name_mode; break;
-            case kImageFormat: config_.image_format = values.image_format; break;
-            case kImageJpegQuality: config_.image_jpeg_quality = values.image_jpeg_quality; break;
-            case kImageTiffCompression: config_.image_tiff_compression = values.image_tiff_compression; break;
-            case kImageTiffJpegQuality: config_.image_tiff_jpeg_quality = values.image_tiff_jpeg_quality; break;
+            case kFileSavePath:
+                config_.file_save_path = NormaliseSavePath(values.file_save_path);
+                break;
+            case kFileNamePrefix:
+                config_.file_name_prefix = values.file_name_prefix;
+                break;
+            case kFileNameMode:
+                config_.file_name_mode = values.file_name_mode;
+                break;
+            case kImageFormat:
+                config_.image_format = values.image_format;
+                break;
+            case kImageJpegQuality:
+                config_.image_jpeg_quality = values.image_jpeg_quality;
+                break;
+            case kImageTiffCompression:
+                config_.image_tiff_compression = values.image_tiff_compression;
+                break;
+            case kImageTiffJpegQuality:
+                config_.image_tiff_jpeg_quality = values.image_tiff_jpeg_quality;
+                break;
         }
         WriteGlobalConfigValue(config_, static_cast<GlobalConfigMask>(bit));
     }

@@ -37,19 +37,19 @@ enum DeviceEventKind {
 };
 
 class DeviceEventReceiver {
-public:
+  public:
     virtual ~DeviceEventReceiver() = default;
     virtual void OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) = 0;
 };
 
 class ScannedImageReceiver {
-public:
+  public:
     virtual ~ScannedImageReceiver() = default;
     virtual void OnScannedImage(const std::string& path, bool blank) = 0;
 };
 
 class ManagerV2 : public Manager {
-public:
+  public:
     explicit ManagerV2(JzPump pump);
     ~ManagerV2() override;
 
@@ -109,7 +109,7 @@ public:
     int NewBatch(const std::string& name, std::string* created, std::string* err);
     int ModifyBatchId(const std::string& from, const std::string& to, std::string* err);
 
-private:
+  private:
     // The SANE event callback (backend threads).
     static int OnSaneEvent(SANE_Handle handle, int event, void* data, unsigned int* len,
                            void* param);

@@ -76,7 +76,7 @@ void ManagerV2::OnPageEvent(const void* payload) {
     const auto* page = static_cast<const sane_image*>(payload);
     if (!page || !page->data) return;
     const SANE_Parameters& h = page->header;
-    uint32_t type = h.format == SANE_FRAME_RGB                 ? JZ_IMAGE_RGB
+    uint32_t type = h.format == SANE_FRAME_RGB                    ? JZ_IMAGE_RGB
                     : h.format == SANE_FRAME_GRAY && h.depth == 1 ? JZ_IMAGE_BW
                     : h.format == SANE_FRAME_GRAY && h.depth == 8 ? JZ_IMAGE_GRAY
                                                                   : 0;

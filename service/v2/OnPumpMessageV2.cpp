@@ -60,12 +60,9 @@ struct KindHandler {
 };
 
 const KindHandler kHandlers[] = {
-    {UserConnected, HandleUserConnected},
-    {UserDisconnected, HandleUserDisconnected},
-    {DeviceLeft, HandleDeviceLeft},
-    {ScanFinished, HandleScanFinished},
-    {SaveFileAdded, HandleSaveFileAdded},
-    {UserCommand, HandleUserCommand},
+    {UserConnected, HandleUserConnected}, {UserDisconnected, HandleUserDisconnected},
+    {DeviceLeft, HandleDeviceLeft},       {ScanFinished, HandleScanFinished},
+    {SaveFileAdded, HandleSaveFileAdded}, {UserCommand, HandleUserCommand},
     {UserSend, HandleUserSend},
 };
 

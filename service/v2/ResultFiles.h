@@ -12,8 +12,7 @@ namespace ver_2 {
 
 // prefix + (uuid | yyyymmddhhmmssmmm) + "." + ext in folder.
 std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& config,
-                               const JzTime& time, const std::string& uuid,
-                               const std::string& ext);
+                               const JzTime& time, const std::string& uuid, const std::string& ext);
 // A fresh name in the temporary folder (temp) or the save folder, which is
 // created; the file itself is not. 0 or -1.
 int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& ext,

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class SHA1 {
-public:
+  public:
     SHA1() { Reset(); }
     virtual ~SHA1() = default;
 
@@ -14,7 +14,7 @@ public:
     // False when the input was too long (the digest would be wrong).
     bool Result(uint32_t digest[5]);
 
-private:
+  private:
     void ProcessBlock();
     void Pad();
 

@@ -28,7 +28,8 @@ void WSUser::OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool f
     switch (kind) {
         case kDeviceArrived:
         case kDeviceRemoved: {
-            JsonPtr e = NewEvent(kind == kDeviceArrived ? "device_arrive" : "device_remove", device_iden);
+            JsonPtr e =
+                NewEvent(kind == kDeviceArrived ? "device_arrive" : "device_remove", device_iden);
             cJSON_AddStringToObject(e.get(), "device_name", text.c_str());
             PostEvent(std::move(e));
             break;

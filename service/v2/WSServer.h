@@ -9,7 +9,7 @@ namespace ver_2 {
 class ManagerV2;
 
 class WSServer : public WebServer {
-public:
+  public:
     WSServer(JzPump pump, ManagerV2* manager, const ConnectSettings& settings);
 
     void OnAccept(AcceptedConnection& connection) override;
@@ -17,7 +17,7 @@ public:
     ManagerV2* manager_v2() const { return manager_v2_; }
     const ConnectSettings& settings() const { return settings_; }
 
-private:
+  private:
     ManagerV2* manager_v2_;
     ConnectSettings settings_;
 };

@@ -30,7 +30,7 @@ std::string HeaderForLog(const HttpRequest& request, const std::string& header) 
 }
 
 class PostingSink : public FrameDecoder::Sink {
-public:
+  public:
     explicit PostingSink(WSUser& user) : user_(user) {}
     void OnPing() override {
         static const uint8_t kPong[2] = {0x8A, 0x00};
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-private:
+  private:
     WSUser& user_;
 };
 
@@ -82,12 +82,18 @@ bool WSUser::Handshake(const std::string& header) {
     if (key.empty()) return false;
     std::string response =
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Accept:" + WebSocketAccept(key) + "\r\n\r\n";
+        "Sec-WebSocket-Accept:" +
+        WebSocketAccept(key) + "\r\n\r\n";
     return Send(response.data(), response.size());
 }
 
 void WSUser::ThreadFunc() {
     JzBase_WriteInfo(8, "WSUser::ThreadFunc");
+    ReadUntilEnd();
+    PostDisconnect();
+}
+
+void WSUser::ReadUntilEnd() {
     HeaderBlockScanner scanner;
     FrameDecoder decoder(ws_server_->settings().max_message_bytes);
     PostingSink sink(*this);
@@ -96,17 +102,18 @@ void WSUser::ThreadFunc() {
     for (;;) {
         ssize_t n = recv(socket_fd(), buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 1) break;
+        if (n < 1) return;
         size_t i = 0;
         size_t len = static_cast<size_t>(n);
+        // Bytes after the handshake block in the same receive are frame bytes.
         while (!framing && i < len) {
             HeaderBlockScanner::Step step = scanner.Feed(buf[i++]);
             if (step == HeaderBlockScanner::Step::TooLarge) {
                 JzBase_WriteInfo(8, "handshake header too large from %s", peer_address().c_str());
-                goto end;
+                return;
             }
             if (step == HeaderBlockScanner::Step::Complete) {
-                if (!Handshake(scanner.block())) goto end;
+                if (!Handshake(scanner.block())) return;
                 scanner.Reset();
                 framing = true;
             }
@@ -114,11 +121,9 @@ void WSUser::ThreadFunc() {
         if (framing && i < len && !decoder.Feed(buf.data() + i, len - i, sink)) {
             if (strcmp(decoder.error(), "close frame") != 0)
                 JzBase_WriteInfo(8, "WebSocket client %d disconnected: %s", id(), decoder.error());
-            break;
+            return;
         }
     }
-end:
-    PostDisconnect();
 }
 
 bool WSUser::SendText(const char* text, size_t len) {

@@ -21,7 +21,7 @@ class ManagerV2;
 // connected; its iden and scan fields are read there under the manager lock,
 // and the service thread changes them only under that lock.
 class WSUser : public WebUser, public DeviceEventReceiver, public ScannedImageReceiver {
-public:
+  public:
     WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
            Socket socket);
     ~WSUser() override;
@@ -47,8 +47,10 @@ public:
     bool local_save = true;
     bool get_base64 = false;
 
-private:
+  private:
     void PostEvent(JsonPtr event);
+    // Handshake, then frames, until the peer closes or breaks the protocol.
+    void ReadUntilEnd();
     // Answers the upgrade request; false ends the connection.
     bool Handshake(const std::string& header);
 

@@ -31,7 +31,8 @@ std::string WebSocketAccept(const std::string& key) {
     if (!sha.Result(digest)) return {};
     uint8_t bytes[20];
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j) bytes[i * 4 + j] = static_cast<uint8_t>(digest[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j)
+            bytes[i * 4 + j] = static_cast<uint8_t>(digest[i] >> (24 - 8 * j));
     char text[28];
     size_t size = sizeof text;
     if (JzBase_Base64Encode(bytes, sizeof bytes, text, &size) != 0) return {};
@@ -62,8 +63,12 @@ bool FrameDecoder::Feed(const uint8_t* data, size_t len, Sink& sink) {
                         state_ = State::ControlMask;
                         mask_index_ = -1;  // the length byte comes first
                         break;
-                    case 0x00: case 0x01: case 0x02:
-                    case 0x80: case 0x81: case 0x82:
+                    case 0x00:
+                    case 0x01:
+                    case 0x02:
+                    case 0x80:
+                    case 0x81:
+                    case 0x82:
                         fin_ = (b0 & 0x80) != 0;
                         state_ = State::Length;
                         break;

@@ -16,9 +16,9 @@ size_t WriteTextFrameHeader(uint64_t n, uint8_t out[10]);
 std::string WebSocketAccept(const std::string& key);
 
 class FrameDecoder {
-public:
+  public:
     class Sink {
-    public:
+      public:
         virtual ~Sink() = default;
         // A masked empty ping arrived; answer with a pong.
         virtual void OnPing() = 0;
@@ -33,7 +33,7 @@ public:
     bool Feed(const uint8_t* data, size_t len, Sink& sink);
     const char* error() const { return error_; }
 
-private:
+  private:
     enum class State { Opcode, Length, ExtendedLength, ControlMask, Mask, Payload };
     bool Fail(const char* why) {
         error_ = why;
@@ -45,7 +45,7 @@ private:
     State state_ = State::Opcode;
     bool fin_ = false;
     bool control_ping_ = false;
-    int ext_bytes_ = 0;      // extended length bytes still to read
+    int ext_bytes_ = 0;  // extended length bytes still to read
     uint64_t ext_value_ = 0;
     int mask_index_ = 0;
     uint8_t mask_[4] = {};

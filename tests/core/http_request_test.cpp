@@ -41,8 +41,8 @@ TEST(UrlPieces, QueryAndDecodingRules) {
     EXPECT_EQ(ParseQuery("c"), (HttpPairs{{"c", ""}}));
     EXPECT_EQ(ParseQuery("d=x=y"), (HttpPairs{{"d", "x=y"}}));
     const std::pair<const char*, const char*> decode[] = {
-        {"a%41b", "aAb"}, {"%e6%89%ab", "扫"}, {"a+b", "a+b"},
-        {"ab%4", ""},     {"ab%", ""},          {"%4g", ""},   {"%00", ""},
+        {"a%41b", "aAb"}, {"%e6%89%ab", "扫"}, {"a+b", "a+b"}, {"ab%4", ""},
+        {"ab%", ""},      {"%4g", ""},         {"%00", ""},
     };
     for (auto [in, out] : decode) EXPECT_EQ(UrlDecode(in), out) << in;
     std::string path, fragment;

@@ -4,10 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
-#include <cstring>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,7 +21,7 @@ namespace {
 std::vector<int32_t> g_destroyed;  // service-thread only
 
 class EchoUser : public WebUser {
-public:
+  public:
     using WebUser::WebUser;
     ~EchoUser() override {
         StopThread();
@@ -36,7 +36,7 @@ public:
 };
 
 class TestServer : public WebServer {
-public:
+  public:
     explicit TestServer(JzPump pump) : WebServer(pump, nullptr, "127.0.0.1") {}
     void OnAccept(AcceptedConnection& c) override {
         AddUser(std::make_unique<EchoUser>(this, TakeNextUserId(), c.peer_address, c.peer_port,
@@ -63,7 +63,7 @@ bool Echoes(int fd) {
 // Runs a pump on its own thread, as the service thread does, and runs test
 // steps on it so that the user list is only touched there.
 class PumpThread {
-public:
+  public:
     PumpThread() {
         JzBase_CreateMsgPump(&pump_);
         thread_ = std::thread([this] { JzBase_RunMsgPump(pump_, Handle, nullptr); });
@@ -101,7 +101,7 @@ public:
         return false;
     }
 
-private:
+  private:
     static constexpr uint32_t kTask = 100;
     static void Handle(JzPump, const JzMsg* msg, void*) {
         if (msg->id == UserConnected) {

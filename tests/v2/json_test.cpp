@@ -1,15 +1,15 @@
+#include "Json.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "Json.h"
-
 namespace {
 
 TEST(JsonLookup, FirstMemberWinsAndWrongTypeIsAbsent) {
-    JsonPtr o(cJSON_Parse(
-        R"({"iden":7,"iden":"b","q":12.9,"n":-3.5,"big":1e300,"flag":true,"s":"x",)"
-        R"("list":["a",1,"b"],"nums":[1,"x",2.7]})"));
+    JsonPtr o(
+        cJSON_Parse(R"({"iden":7,"iden":"b","q":12.9,"n":-3.5,"big":1e300,"flag":true,"s":"x",)"
+                    R"("list":["a",1,"b"],"nums":[1,"x",2.7]})"));
     ASSERT_TRUE(o);
     EXPECT_FALSE(JsonString(o.get(), "iden"));  // the first one is a number
     EXPECT_EQ(JsonInt(o.get(), "q"), 12);

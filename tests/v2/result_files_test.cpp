@@ -27,7 +27,7 @@ std::string RunTool(const std::string& command) {
 }
 
 class ResultFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("result-files-" + std::to_string(getpid()));
         fs::remove_all(dir_);
@@ -48,7 +48,8 @@ protected:
         for (uint32_t y = 0; y < info.height; ++y) {
             memset(data + y * info.stride, (y / 16) % 2 ? 0xff : 0x00, info.stride);
             for (uint32_t x = 0; noisy && x < info.stride; ++x)
-                data[y * info.stride + x] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+                data[y * info.stride + x] =
+                    static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
         }
         JzBase_SetImageResolution(image, 30, 30);
         return image;
@@ -71,7 +72,7 @@ TEST_F(ResultFiles, MakeSaveFileNameNeverReturnsAnExistingName) {
     std::string first, second;
     ASSERT_EQ(MakeSaveFileName(config_, false, "jpg", &first), 0);
     EXPECT_TRUE(fs::is_directory(config_.file_save_path));  // the folder is made
-    EXPECT_FALSE(fs::exists(first));                         // the file is not
+    EXPECT_FALSE(fs::exists(first));                        // the file is not
     FILE* f = fopen(first.c_str(), "w");
     fclose(f);
     ASSERT_EQ(MakeSaveFileName(config_, false, "jpg", &second), 0);
@@ -109,7 +110,8 @@ TEST_F(ResultFiles, SaveImageFileInEveryFormatIsReadByIndependentTools) {
         JzBase_DestroyImage(image);
         EXPECT_EQ(fs::path(path).extension(), std::string(".") + c.format);
         std::string out = RunTool(std::string(c.tool) + " '" + path + "' 2>&1");
-        EXPECT_NE(out.find(c.expect), std::string::npos) << c.format << "/" << c.compression << ": " << out;
+        EXPECT_NE(out.find(c.expect), std::string::npos)
+            << c.format << "/" << c.compression << ": " << out;
         int code = 0;
         JzImgFmt_GetImgFmtType(path.c_str(), &code);
         EXPECT_NE(code, 0) << path;

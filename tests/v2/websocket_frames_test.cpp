@@ -77,14 +77,14 @@ TEST(FrameHeader, LengthForms) {
 TEST(FrameDecoder, FragmentsSplitsAndBatches) {
     FrameDecoder d(1 << 20);
     Recorder r;
-    auto a = Frame(0x01, "{\"func\":");        // text, no FIN
-    auto b = Frame(0x80, "\"x\"}");            // continuation, FIN
+    auto a = Frame(0x01, "{\"func\":");           // text, no FIN
+    auto b = Frame(0x80, "\"x\"}");               // continuation, FIN
     auto c = Frame(0x81, std::string(300, 'z'));  // 16-bit length
     auto ping = Frame(0x89, "");
     std::vector<uint8_t> all;
     for (auto* f : {&a, &ping, &b, &c}) all.insert(all.end(), f->begin(), f->end());
     for (uint8_t byte : all) ASSERT_TRUE(d.Feed(&byte, 1, r));  // one byte per receive
-    ASSERT_TRUE(FeedAll(d, all, r));                           // everything in one receive
+    ASSERT_TRUE(FeedAll(d, all, r));                            // everything in one receive
     ASSERT_EQ(r.messages.size(), 4u);
     EXPECT_EQ(r.messages[0], "{\"func\":\"x\"}");
     EXPECT_EQ(r.messages[1], std::string(300, 'z'));

@@ -79,10 +79,9 @@ int JzBase_QuitMsgPump(JzPump pump);
 // line is kept. A file the set creates gets mode 0600, since some hold
 // credentials.
 
-int JzBase_GetProfileInt(const char* file, const char* section, const char* key, int def,
-                         int* out);
-int JzBase_GetProfileString(const char* file, const char* section, const char* key,
-                            const char* def, char* buf, size_t size);
+int JzBase_GetProfileInt(const char* file, const char* section, const char* key, int def, int* out);
+int JzBase_GetProfileString(const char* file, const char* section, const char* key, const char* def,
+                            char* buf, size_t size);
 int JzBase_SetProfileInt(const char* file, const char* section, const char* key, int value);
 int JzBase_SetProfileString(const char* file, const char* section, const char* key,
                             const char* value);

@@ -160,8 +160,8 @@ int JzBase_GetProfileInt(const char* file, const char* section, const char* key,
     return 0;
 }
 
-int JzBase_GetProfileString(const char* file, const char* section, const char* key,
-                            const char* def, char* buf, size_t size) {
+int JzBase_GetProfileString(const char* file, const char* section, const char* key, const char* def,
+                            char* buf, size_t size) {
     if (!buf || size == 0) return -1;
     std::string value;
     if (!Lookup(file, section, key, &value)) value = def ? def : "";

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
-#include <cstring>
 #include <string>
 
 #include "JzBase.h"
