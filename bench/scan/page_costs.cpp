@@ -16,7 +16,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <ctime>
 #include <condition_variable>
 #include <cstdio>
@@ -48,15 +48,27 @@ struct ScannedPage {
     std::vector<uint8_t> rows;
 };
 
+// When a page event arrived: wall clock and the driver thread's CPU clock.
+struct PageMark {
+    double wall = 0;
+    double cpu = 0;
+};
+
 // What the driver's callback sees; it runs on the driver's thread.
 struct DriverEvents {
     std::mutex lock;
     std::condition_variable changed;
-    int pages = 0;
+    std::vector<PageMark> marks;
     bool finished = false;
     bool keep_next_page = false;
     ScannedPage kept;
 };
+
+double Seconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 DriverEvents& Events() {
     static DriverEvents events;
@@ -68,8 +80,9 @@ int OnDriverEvent(SCANNERHANDLE, int event, void* data, unsigned int*, void*) {
     if (event == JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO) return 0;  // pages come as events, like scanhost
     if (event == JZ_SCANNER_EVENT_IMAGE_OK) {
         const auto* image = static_cast<const jz_scanner_image*>(data);
+        PageMark mark{Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_THREAD_CPUTIME_ID)};
         std::lock_guard<std::mutex> guard(e.lock);
-        ++e.pages;
+        e.marks.push_back(mark);
         if (e.keep_next_page) {
             e.keep_next_page = false;
             const size_t size = size_t(image->lines) * size_t(image->bytes_per_line);
@@ -114,20 +127,20 @@ public:
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
-    // Scans `sheets` sheets; returns the pages delivered, -1 when the scan failed to start.
-    int Scan(int sheets, bool keep_first) {
-        if (!handle_) return -1;
+    // Scans `sheets` sheets; returns when each page arrived, nothing when the scan did not start.
+    std::vector<PageMark> Scan(int sheets, bool keep_first) {
+        if (!handle_) return {};
         DriverEvents& e = Events();
         {
             std::lock_guard<std::mutex> guard(e.lock);
-            e.pages = 0;
+            e.marks.clear();
             e.finished = false;
             e.keep_next_page = keep_first;
         }
-        if (jz_scanner_start(handle_, nullptr, sheets) != JZ_SCANNER_OK) return -1;
+        if (jz_scanner_start(handle_, nullptr, sheets) != JZ_SCANNER_OK) return {};
         std::unique_lock<std::mutex> guard(e.lock);
         e.changed.wait(guard, [&] { return e.finished; });
-        return e.pages;
+        return e.marks;
     }
 
 private:
@@ -174,32 +187,30 @@ bool PageUsable(benchmark::State& state) {
     return false;
 }
 
-// The driver draws on its own thread, so the benchmark's CPU time (this
-// thread's) misses it; the whole process's does not.
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Page generation, from one page event to the next, so the start of a scan
+// does not count. Medians keep out the moments when another process took the
+// CPU; the CPU time is the driver thread's own.
 void BM_DriverPage(benchmark::State& state) {
-    int pages = 0;
-    double seconds = 0, cpu_seconds = 0;
+    std::vector<double> wall, cpu;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        double cpu_start = ProcessCpuSeconds();
-        int scanned = TheDriver().Scan(kDriverPages, false);
-        cpu_seconds += ProcessCpuSeconds() - cpu_start;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (scanned <= 0) {
+        std::vector<PageMark> marks = TheDriver().Scan(kDriverPages, false);
+        if (marks.size() < 2) {
             state.SkipWithError("the virtual scanner did not scan");
             return;
         }
-        pages += scanned;
+        for (size_t i = 1; i < marks.size(); ++i) {
+            wall.push_back((marks[i].wall - marks[i - 1].wall) * 1000.0);
+            cpu.push_back((marks[i].cpu - marks[i - 1].cpu) * 1000.0);
+        }
     }
-    state.counters["pages"] = pages;
-    state.counters["ms_per_page"] = seconds * 1000.0 / pages;
-    state.counters["cpu_ms_per_page"] = cpu_seconds * 1000.0 / pages;
+    state.counters["pages"] = double(wall.size());
+    state.counters["ms_per_page"] = Median(wall);
+    state.counters["cpu_ms_per_page"] = Median(cpu);
 }
 
 // One TurboJPEG compression of the page; returns the JPEG size, 0 on failure.
@@ -225,40 +236,59 @@ void BM_TurboJpegEncode(benchmark::State& state) {
     state.counters["jpeg_bytes"] = double(size);
 }
 
+// Each page goes to a new file, as in the service: rewriting one file would
+// make the file system flush the old data on every close.
+class NewFiles {
+public:
+    explicit NewFiles(const char* stem) : folder_(TempPath(stem)) { std::filesystem::create_directory(folder_); }
+    ~NewFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    NewFiles(const NewFiles&) = delete;
+    NewFiles& operator=(const NewFiles&) = delete;
+
+    std::string Next() { return folder_ + "/" + std::to_string(++count_) + ".jpg"; }
+    std::string Last() const { return folder_ + "/" + std::to_string(count_) + ".jpg"; }
+
+private:
+    std::string folder_;
+    int count_ = 0;
+};
+
 void BM_TurboJpegEncodeFile(benchmark::State& state) {
     if (!PageUsable(state)) return;
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
-    const std::string path = TempPath("tj_page.jpg");
+    NewFiles files("tj_pages");
     for (auto _ : state) {
         EncodeWithTurboJpeg(tj.get(), Page(), [&](unsigned char* out, unsigned long size) {
-            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(files.Next().c_str(), "wb"), std::fclose);
             if (file) std::fwrite(out, 1, size, file.get());
         });
     }
-    std::filesystem::remove(path);
 }
 
 void BM_JzImgFmtSaveJpegFile(benchmark::State& state) {
     if (!PageUsable(state)) return;
     Image image = PageImage(Page());
     JzSaveOptions options{kQuality, 0, kQuality};
-    const std::string path = TempPath("ours_page.jpg");
+    NewFiles files("ours_pages");
     for (auto _ : state) {
-        if (JzImgFmt_SaveImage(image.get(), 0, &options, path.c_str()) != 0) {
+        if (JzImgFmt_SaveImage(image.get(), 0, &options, files.Next().c_str()) != 0) {
             state.SkipWithError("JzImgFmt_SaveImage failed");
             break;
         }
     }
     std::error_code ignored;
-    state.counters["jpeg_bytes"] = double(std::filesystem::file_size(path, ignored));
-    std::filesystem::remove(path, ignored);
+    state.counters["jpeg_bytes"] = double(std::filesystem::file_size(files.Last(), ignored));
 }
 
 }  // namespace
 
+// Repetitions give a median that a burst of load on a shared machine does not move.
 BENCHMARK(BM_DriverPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_TurboJpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_TurboJpegEncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_JzImgFmtSaveJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TurboJpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_TurboJpegEncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_JzImgFmtSaveJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
 
 BENCHMARK_MAIN();

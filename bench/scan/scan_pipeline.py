@@ -1,24 +1,27 @@
 #!/usr/bin/python3
 """Scan pipeline benchmark: pages per second through scanhost's whole page path.
 
-Usage: build the targets `scanhost` and `scan_page_costs` in a Release build
-directory (default build-bench), then run `/usr/bin/python3
-bench/scan/scan_pipeline.py [--build DIR] [--pages 300] [--every 50]`. The
-script starts the real scanhost in a throw-away sandbox (its own configuration,
-documents and temporary folders, a free port, a virtual scanner device at
-unlimited speed), connects a WebSocket client, scans N sheets A4 colour at
-300 dpi saved as JPEG quality 80, and counts the scan_image events until
-scan_end, sampling scanhost's VmRSS/VmHWM every `--every` pages. Around the scan
-it runs scan_page_costs twice, which measures, on the same page the virtual
-scanner produces, the driver's own page generation and a plain TurboJPEG encode
-(the reference). The table gives wall-clock and CPU milliseconds per page; the
-host side is the whole path minus the driver's page generation. CPU times are
-the steadier figures on a shared machine. Nothing outside the sandbox is
-touched; saved pages are deleted as their events arrive.
+Usage: build `scanhost` and `scan_page_costs` in a Release build directory
+(default build-bench), then run `/usr/bin/python3 bench/scan/scan_pipeline.py
+[--build DIR] [--pages 300] [--every 50] [--profile-pages 60]`. It starts the
+real scanhost in a throw-away sandbox (own configuration, documents and
+temporary folders, a free port, a virtual scanner at unlimited speed), connects
+a WebSocket client, scans the sheets A4 colour 300 dpi as JPEG quality 80 and
+counts scan_image events until scan_end, sampling scanhost's VmRSS/VmHWM every
+`--every` pages. scan_page_costs runs before and after the scan: a plain
+TurboJPEG encode of the very page the virtual scanner produces is the
+reference. The scanner draws its pages inside scanhost, on the thread that then
+encodes them, so the host side is split out in-process: a second, shorter scan
+under perf (when installed) attributes scanhost's CPU samples to the driver's
+drawing, the TurboJPEG encode, the rest of the page path and the other threads.
+Medians and same-process shares keep the figures steady on a shared machine.
+Saved pages are deleted as their events arrive; nothing outside the sandbox is
+touched.
 """
 import argparse
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -36,16 +39,16 @@ DEVICE = "Bench Scanner"
 # which talks to the driver without scanhost, scans the very same page.
 SETTINGS = {"纸张尺寸": "A4", "分辨率": 300, "颜色模式": "24位彩色", "扫描页面": "单面"}
 QUALITY = 80
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+PERF_HZ = 499
 MIB = 1024.0 * 1024.0
-# The resident set may move by allocator noise, never by a page per page: a
-# raw A4 colour page at 300 dpi is 26 MB.
+# The peak may move by allocator noise, never by a page per page: a raw A4
+# colour page at 300 dpi is 26 MB, its JPEG about 0.8 MB.
 FLAT_LIMIT_MIB = 16
 
 
 def device_file(path, paper):
     device = {"name": DEVICE, "vendor": "JZ Imaging", "model": "DS-520", "type": "sheetfed scanner",
-              "speed": 0, "paper": paper, "source": {"paper": "A4"}, "defaults": SETTINGS}
+              "speed": 0, "paper": paper, "reload": True, "source": {"paper": "A4"}, "defaults": SETTINGS}
     path.write_text(json.dumps({"devices": [device]}, ensure_ascii=False), encoding="utf-8")
 
 
@@ -66,19 +69,27 @@ def proc_status(pid):
     return values
 
 
-def cpu_seconds(stat_path):
-    """utime + stime of a /proc stat file; a process's own counts its ended threads too."""
-    fields = Path(stat_path).read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+def minor_faults(pid):
+    """Page faults served without I/O: each is a page the process touched for the first time."""
+    return int(Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[7])
 
 
-def thread_cpu(pid, seen):
-    """Records in `seen` the CPU seconds of every live thread of a process."""
+def thread_times(pid):
+    """{tid: (seconds on a CPU, seconds waiting for one)} of the live threads of a
+    process, from schedstat, which counts in nanoseconds where stat counts ticks."""
+    out = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
-            seen[int(task.name)] = cpu_seconds(task / "stat")
-        except (FileNotFoundError, ProcessLookupError):
+            run, wait, _ = (task / "schedstat").read_text().split()
+        except (FileNotFoundError, ProcessLookupError, ValueError):
             continue
+        out[int(task.name)] = (int(run) * 1e-9, int(wait) * 1e-9)
+    return out
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
 
 
 class Client:
@@ -160,7 +171,55 @@ class ScanHost:
         return self.proc.returncode if self.proc else None
 
 
-def scan(host, pages, every):
+def start_profile(pid, path):
+    """perf's software clock sampler on scanhost (a VM has no hardware counters);
+    DWARF call chains, since release builds keep no frame pointers."""
+    return subprocess.Popen(["perf", "record", "-q", "-e", "cpu-clock", "-F", str(PERF_HZ),
+                             "--call-graph", "dwarf,16384", "-p", str(pid), "-o", str(path)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_profile(perf):
+    perf.send_signal(signal.SIGINT)
+    perf.wait(timeout=60)
+
+
+def profile_shares(path):
+    """Where scanhost's samples went: the scan thread's page generation
+    (vscanner frames), its TurboJPEG encode (any libturbojpeg frame: chains do
+    not unwind past TurboJPEG's assembly, so its frames, not the caller's, mark
+    it), the rest of its page path (OnPageEvent frames) and the other threads.
+    Shares of one process in one time window do not move with the machine's load."""
+    out = subprocess.run(["perf", "script", "-i", str(path), "-F", "tid,ip,sym,dso"],
+                         capture_output=True, text=True, check=True).stdout
+    threads = {}
+    for block in out.split("\n\n"):
+        lines = block.strip().splitlines()
+        if len(lines) < 2:
+            continue
+        chain = lines[1:]
+        threads.setdefault(lines[0].strip(), []).append(chain)
+    scan_tid = max(threads, key=lambda t: len(threads[t]))
+    kinds = {"generation": 0, "turbojpeg": 0, "page path": 0, "unattributed": 0}
+    leaves = {}
+    for chain in threads[scan_tid]:
+        text = "\n".join(chain)
+        if "libturbojpeg" in text:
+            kind = "turbojpeg"
+        elif "OnPageEvent" in text:
+            kind = "page path"
+            leaf = chain[0].split(None, 1)[1] if len(chain[0].split(None, 1)) > 1 else chain[0]
+            leaves[leaf] = leaves.get(leaf, 0) + 1
+        elif "vscanner::" in text:
+            kind = "generation"
+        else:
+            kind = "unattributed"
+        kinds[kind] += 1
+    kinds["other threads"] = sum(len(c) for t, c in threads.items() if t != scan_tid)
+    return kinds, sorted(leaves.items(), key=lambda kv: -kv[1])[:8]
+
+
+def scan(host, pages, every, profile=None):
     """One scan of `pages` sheets; returns its timings and memory samples."""
     client = Client(host.port)
     client.command("init_device", iden="bench")
@@ -171,71 +230,78 @@ def scan(host, pages, every):
     client.command("set_global_config", image_format="jpg", image_jpeg_quality=QUALITY)
 
     pid = host.proc.pid
+    perf = start_profile(pid, profile) if profile else None
     before = proc_status(pid)
-    # The driver's scan thread ends with the scan, so threads are read while it runs.
-    threads_before, threads = {}, {}
-    thread_cpu(pid, threads_before)
-    cpu_before = cpu_seconds(f"/proc/{pid}/stat")
-    samples = []
-    images, first_jpeg, funcs = 0, 0, []
+    samples = []  # (page, VmRSS/VmHWM)
+    marks = []    # (wall clock, thread times) at each scan_image event
+    first_jpeg = 0
+    faults = minor_faults(pid)
     start = time.perf_counter()
     client.command("start_scan", iden="bench")
-    first = last = None
     while True:
         ev = client.event()
-        funcs.append(ev["func"])
         if ev["func"] == "scan_image":
-            last = time.perf_counter()
-            first = first or last
-            images += 1
+            # The driver's scan thread ends with the scan, so threads are read while it runs.
+            marks.append((time.perf_counter(), thread_times(pid)))
             path = Path(ev["image_path"])
-            if images == 1:
+            if len(marks) == 1:
                 first_jpeg = path.stat().st_size
             path.unlink()
-            thread_cpu(pid, threads)
-            if images % every == 0:
-                samples.append((images, proc_status(pid)))
+            if len(marks) % every == 0:
+                samples.append((len(marks), proc_status(pid)))
         elif ev["func"] == "scan_info" and ev.get("is_error"):
             raise SystemExit(f"the scan failed: {ev}")
         elif ev["func"] == "scan_end":
             break
-    end = time.perf_counter()
-    cpu_after = cpu_seconds(f"/proc/{pid}/stat")
-    thread_cpu(pid, threads)
+    seconds = time.perf_counter() - start
+    faults = minor_faults(pid) - faults
     after = proc_status(pid)
+    if perf:
+        stop_profile(perf)
     client.command("close_device")
     client.close()
-    if images != pages:
-        raise SystemExit(f"{images} scan_image events for {pages} sheets")
+    if len(marks) != pages or pages < 3:
+        raise SystemExit(f"{len(marks)} scan_image events for {pages} sheets")
+
+    # Per page: from one page's event to the next, so starting the scan does
+    # not count. The scan thread may be gone by the time the last event is read.
+    seen_first, seen_last = {}, {}
+    for _, times in marks:
+        for tid, value in times.items():
+            seen_first.setdefault(tid, value)
+            seen_last[tid] = value
+    used = {tid: seen_last[tid][0] - seen_first[tid][0] for tid in seen_last}
+    scan_tid = max(used, key=used.get)
+    pairs = [(a, b) for a, b in zip(marks, marks[1:]) if scan_tid in a[1] and scan_tid in b[1]]
+    scan_pages = len(pairs)
     return {
-        "pages": images,
-        "seconds": end - start,
-        "steady_seconds": last - first,
-        "cpu_seconds": cpu_after - cpu_before,
-        "threads": sorted((t - threads_before.get(tid, 0.0) for tid, t in threads.items()), reverse=True),
+        "pages": pages,
+        "seconds": seconds,
+        "wall": median(b[0] - a[0] for a, b in zip(marks, marks[1:])),
+        "scan_thread": median(b[1][scan_tid][0] - a[1][scan_tid][0] for a, b in pairs),
+        "scan_thread_waits": (seen_last[scan_tid][1] - seen_first[scan_tid][1]) / scan_pages,
+        "other_threads": (sum(used.values()) - used[scan_tid]) / (pages - 1),
         "before": before,
         "after": after,
         "samples": samples,
         "first_jpeg_bytes": first_jpeg,
+        "faults": faults / pages,
     }
 
 
 def page_costs(build, devices, control):
-    """The benchmarks of scan_page_costs, by name without the BM_ prefix."""
+    """Medians of the benchmarks of scan_page_costs, by name without the BM_ prefix."""
     env = dict(os.environ, SCANHOST_VSCANNER_DEVICES=str(devices), SCANHOST_VSCANNER_CONTROL=str(control))
-    out = subprocess.run([str(build / "bench" / "scan_page_costs"), "--benchmark_format=json"],
+    out = subprocess.run([str(build / "bench" / "scan_page_costs"), "--benchmark_format=json",
+                          "--benchmark_report_aggregates_only=true"],
                          env=env, capture_output=True, text=True, check=True).stdout
     results = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("error_occurred"):
             raise SystemExit(f"{b['name']}: {b.get('error_message')}")
-        results[b["name"].split("/")[0].removeprefix("BM_")] = b
+        if b["run_type"] == "iteration" or b.get("aggregate_name") == "median":
+            results[b["name"].split("/")[0].removeprefix("BM_")] = b
     return results
-
-
-def mean(values):
-    values = list(values)
-    return sum(values) / len(values)
 
 
 def main():
@@ -243,6 +309,9 @@ def main():
     ap.add_argument("--build", type=Path, default=ROOT / "build-bench")
     ap.add_argument("--pages", type=int, default=300, help="sheets to scan (1..500)")
     ap.add_argument("--every", type=int, default=50, help="memory sample interval in pages")
+    ap.add_argument("--profile-pages", type=int, default=60,
+                    help="sheets of a second scan recorded with perf for the host-side split (0: none)")
+    ap.add_argument("--keep-profile", type=Path, help="where to keep that scan's perf.data for perf report")
     args = ap.parse_args()
     for target in (args.build / "service" / "scanhost", args.build / "bench" / "scan_page_costs"):
         if not target.exists():
@@ -260,52 +329,55 @@ def main():
         costs = [page_costs(args.build, devices, control)]
         host = ScanHost(args.build, root)
         host.start(devices, control)
+        profiled = None
         try:
             run = scan(host, args.pages, args.every)
+            if args.profile_pages and shutil.which("perf"):
+                profiled = scan(host, args.profile_pages, args.profile_pages, root / "perf.data")
+                profiled["shares"] = profile_shares(root / "perf.data")
+                if args.keep_profile:
+                    shutil.copyfile(root / "perf.data", args.keep_profile)
         finally:
             rc = host.stop()
         if rc != 0:
             raise SystemExit(f"scanhost exited with {rc}")
         costs.append(page_costs(args.build, devices, control))
     report(run, costs)
+    if profiled:
+        report_profile(profiled, costs)
 
 
 def report(run, costs):
     n = run["pages"]
-    wall = run["seconds"] * 1000.0 / n
-    cpu = run["cpu_seconds"] * 1000.0 / n
+    wall = run["wall"] * 1000.0
+    cpu = (run["scan_thread"] + run["other_threads"]) * 1000.0
 
     def cost(name, key):
-        return mean(c[name][key] for c in costs)
+        return sum(c[name][key] for c in costs) / len(costs)
 
-    gen_wall, gen_cpu = cost("DriverPage", "ms_per_page"), cost("DriverPage", "cpu_ms_per_page")
     tj_wall, tj_cpu = cost("TurboJpegEncode", "real_time"), cost("TurboJpegEncode", "cpu_time")
     rows = [
         ("whole page path (scanhost)", wall, cpu),
-        ("  page generation (virtual scanner)", gen_wall, gen_cpu),
-        ("  host side (whole path - generation)", wall - gen_wall, cpu - gen_cpu),
         ("TurboJPEG encode, same page (reference)", tj_wall, tj_cpu),
-        ("TurboJPEG encode + file write", cost("TurboJpegEncodeFile", "real_time"),
+        ("TurboJPEG encode + write to a new file", cost("TurboJpegEncodeFile", "real_time"),
          cost("TurboJpegEncodeFile", "cpu_time")),
         ("JzImgFmt_SaveImage outside the service", cost("JzImgFmtSaveJpegFile", "real_time"),
          cost("JzImgFmtSaveJpegFile", "cpu_time")),
+        ("page generation by the driver alone", cost("DriverPage", "ms_per_page"),
+         cost("DriverPage", "cpu_ms_per_page")),
     ]
     print(f"Scan pipeline: {n} pages A4 colour 300 dpi, JPEG quality {QUALITY}, "
           f"scan_image events to a connected client")
-    print(f"pages/s: {n / run['seconds']:.2f} (start_scan to scan_end, {run['seconds']:.1f} s); "
-          f"first to last page {(n - 1) / run['steady_seconds']:.2f} pages/s")
+    print(f"pages/s: {n / run['seconds']:.2f} (start_scan to scan_end, {run['seconds']:.1f} s)")
     print()
-    print(f"{'per page':<42}{'wall ms':>10}{'CPU ms':>10}")
+    print(f"{'per page (medians)':<44}{'wall ms':>10}{'CPU ms':>10}")
     for name, w, c in rows:
-        print(f"{name:<42}{w:>10.1f}{c:>10.1f}")
-    print(f"{'  scanhost threads (CPU ms/page)':<42}{'':>10}"
-          + "".join(f"{s * 1000.0 / n:>7.1f}" for s in run["threads"][:3] if s > 0))
-    print()
-    print(f"{'ratio to the TurboJPEG encode':<42}{'wall':>10}{'CPU':>10}")
-    print(f"{'whole page path':<42}{wall / tj_wall:>10.2f}{cpu / tj_cpu:>10.2f}")
-    print(f"{'host side (target <= 1.25)':<42}{(wall - gen_wall) / tj_wall:>10.2f}"
-          f"{(cpu - gen_cpu) / tj_cpu:>10.2f}")
-    tj_bytes = mean(c["TurboJpegEncode"]["jpeg_bytes"] for c in costs)
+        print(f"{name:<44}{w:>10.1f}{c:>10.1f}")
+    print(f"{'whole page path / TurboJPEG reference':<44}{wall / tj_wall:>10.2f}{cpu / tj_cpu:>10.2f}")
+    print(f"scanhost per page: scan thread {run['scan_thread'] * 1000.0:.1f} CPU ms (median), other threads "
+          f"{run['other_threads'] * 1000.0:.1f} CPU ms, {run['scan_thread_waits'] * 1000.0:.1f} ms waiting "
+          f"for a CPU, {run['faults']:.0f} page faults")
+    tj_bytes = costs[0]["TurboJpegEncode"]["jpeg_bytes"]
     print(f"same page check: first scanned JPEG {run['first_jpeg_bytes']} bytes, "
           f"TurboJPEG reference {tj_bytes:.0f} bytes")
     print()
@@ -314,13 +386,39 @@ def report(run, costs):
     for page, status in run["samples"]:
         print(f"{'page ' + str(page):<20}{status['VmRSS']:>12.1f}{status['VmHWM']:>12.1f}")
     print(f"{'after scan_end':<20}{run['after']['VmRSS']:>12.1f}{run['after']['VmHWM']:>12.1f}")
-    if len(run["samples"]) >= 2:
+    if run["samples"]:
+        # VmRSS depends on whether a page is in flight at the sampling instant;
+        # the peak is what has to stay put once the pipeline is full.
+        first_page, first = run["samples"][0]
+        growth = run["after"]["VmHWM"] - first["VmHWM"]
         rss = [s["VmRSS"] for _, s in run["samples"]]
-        growth = max(rss) - rss[0]
         verdict = "flat" if growth < FLAT_LIMIT_MIB else "GROWING"
-        print(f"VmRSS growth from page {run['samples'][0][0]} on: {growth:+.1f} MiB ({verdict}; "
-              f"limit {FLAT_LIMIT_MIB} MiB); peak VmHWM {run['after']['VmHWM']:.1f} MiB")
+        print(f"peak VmHWM {run['after']['VmHWM']:.1f} MiB, {growth:+.1f} MiB after page {first_page} "
+              f"({verdict}; limit {FLAT_LIMIT_MIB} MiB); VmRSS between {min(rss):.1f} and {max(rss):.1f} MiB")
 
+
+
+def report_profile(run, costs):
+    kinds, leaves = run["shares"]
+    total, pages = sum(kinds.values()), run["pages"]
+    host = kinds["turbojpeg"] + kinds["page path"] + kinds["other threads"]
+    per_page = 1000.0 / PERF_HZ / pages
+    tj_cpu = sum(c["TurboJpegEncode"]["cpu_time"] for c in costs) / len(costs)
+    names = {"generation": "page generation (virtual scanner)", "turbojpeg": "TurboJPEG encode",
+             "page path": "rest of the page path", "other threads": "other threads (events, database)",
+             "unattributed": "unattributed"}
+    print()
+    print(f"where scanhost's CPU went: perf over a {pages}-page scan, {total} samples")
+    print(f"{'':<44}{'share':>10}{'CPU ms':>10}")
+    for kind in ("generation", "turbojpeg", "page path", "other threads", "unattributed"):
+        print(f"{'  ' + names[kind]:<44}{100.0 * kinds[kind] / total:>9.1f}%{kinds[kind] * per_page:>10.1f}")
+    print(f"{'host side (all but generation)':<44}{'':>10}{host * per_page:>10.1f}")
+    print(f"{'host side / TurboJPEG reference (<= 1.25)':<44}{'':>10}{host * per_page / tj_cpu:>10.2f}")
+    print(f"{'whole path / TurboJPEG reference':<44}{'':>10}{total * per_page / tj_cpu:>10.2f}")
+    if kinds["turbojpeg"]:
+        print(f"{'host side / its own TurboJPEG encode':<44}{'':>10}{host / kinds['turbojpeg']:>10.2f}")
+    for leaf, count in leaves:
+        print(f"    {count * per_page:5.2f} ms in {leaf}")
 
 if __name__ == "__main__":
     main()
