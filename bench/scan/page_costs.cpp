@@ -1,12 +1,15 @@
-// The parts of one scanned page's cost that the service does not own, measured
-// on the page the virtual scanner really produces (A4, 300 dpi, colour):
+// The costs around one scanned page that are not the service's, measured on
+// the page the virtual scanner really produces (A4, 300 dpi, colour):
 //
-//   BM_DriverPage            the driver drawing and delivering a page, with a
-//                            host that takes the page event and does nothing
+//   BM_DriverPage            the driver drawing and delivering pages to a host
+//                            that takes the page event and does nothing. Inside
+//                            scanhost the same drawing shares the process's
+//                            allocator with the encoder, so its cost there can
+//                            differ; scan_pipeline.py measures that in place.
 //   BM_TurboJpegEncode       a plain TurboJPEG encode of that page (quality 80,
 //                            4:2:0, as JzImgFmt encodes colour pages): the
 //                            reference of the scan pipeline benchmark
-//   BM_TurboJpegEncodeFile   the same, written to a file
+//   BM_TurboJpegEncodeFile   the same, written to a new file
 //   BM_JzImgFmtSaveJpegFile  our encoder saving the page, outside the service
 //
 // bench/scan/scan_pipeline.py runs this next to a real scan through scanhost.
@@ -17,8 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <condition_variable>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,24 +100,25 @@ int OnDriverEvent(SCANNERHANDLE, int event, void* data, unsigned int*, void*) {
     return 0;
 }
 
-// Writes a device file when none is given, so the program also runs alone.
-void PointDriverAtDevices() {
-    if (const char* given = std::getenv("SCANHOST_VSCANNER_DEVICES"); given && *given) return;
+// Writes a device file when none is given, so the program also runs alone;
+// returns the folder made for it, empty when the environment names one.
+std::string PointDriverAtDevices() {
+    if (const char* given = std::getenv("SCANHOST_VSCANNER_DEVICES"); given && *given) return {};
     char folder[] = "/tmp/scan-bench-XXXXXX";
-    if (!mkdtemp(folder)) return;
+    if (!mkdtemp(folder)) return {};
     std::string devices = std::string(folder) + "/devices.json";
     std::ofstream(devices) << R"({"devices": [{"name": "Bench Scanner", "speed": 0, "paper": 400,
       "reload": true, "source": {"paper": "A4"},
       "defaults": {"纸张尺寸": "A4", "分辨率": 300, "颜色模式": "24位彩色", "扫描页面": "单面"}}]})";
     setenv("SCANHOST_VSCANNER_DEVICES", devices.c_str(), 1);
     setenv("SCANHOST_VSCANNER_CONTROL", (std::string(folder) + "/ctl").c_str(), 1);
+    return folder;
 }
 
 // The driver, initialised once with one device open for the whole program.
 class Driver {
 public:
-    Driver() {
-        PointDriverAtDevices();
+    Driver() : own_folder_(PointDriverAtDevices()) {
         if (jz_scanner_initialize(&OnDriverEvent, nullptr) != JZ_SCANNER_OK) return;
         char resource[128] = {};
         if (jz_scanner_open(&handle_, kDeviceName, 0, nullptr, nullptr, nullptr, resource) != JZ_SCANNER_OK)
@@ -123,6 +127,8 @@ public:
     ~Driver() {
         if (handle_) jz_scanner_close(handle_, 1);
         jz_scanner_uninitialize();
+        std::error_code ignored;
+        if (!own_folder_.empty()) std::filesystem::remove_all(own_folder_, ignored);
     }
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
@@ -144,6 +150,7 @@ public:
     }
 
 private:
+    std::string own_folder_;
     SCANNERHANDLE handle_ = nullptr;
 };
 
@@ -284,6 +291,10 @@ void BM_JzImgFmtSaveJpegFile(benchmark::State& state) {
 }
 
 }  // namespace
+
+// Fontconfig keeps one configuration block for the life of the process; the
+// leak checker of sanitizer builds would otherwise report it at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 // Repetitions give a median that a burst of load on a shared machine does not move.
 BENCHMARK(BM_DriverPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -96,8 +96,18 @@ class Client:
     """JSON commands and events over one WebSocket connection."""
 
     def __init__(self, port):
-        self.raw = RawClient(port, timeout=120)
-        self.raw.open(port, key="dGhlIHNhbXBsZSBub25jZQ==")
+        # The service has one client slot, freed a moment after the previous client left.
+        deadline = time.monotonic() + 10
+        while True:
+            self.raw = RawClient(port, timeout=120)
+            try:
+                self.raw.open(port, key="dGhlIHNhbXBsZSBub25jZQ==")
+                break
+            except ConnectionError:
+                self.raw.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
         self.events = []
 
     def send(self, obj):
