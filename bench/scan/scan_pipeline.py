@@ -40,7 +40,6 @@ DEVICE = "Bench Scanner"
 SETTINGS = {"纸张尺寸": "A4", "分辨率": 300, "颜色模式": "24位彩色", "扫描页面": "单面"}
 QUALITY = 80
 PERF_HZ = 499
-MIB = 1024.0 * 1024.0
 # The peak may move by allocator noise, never by a page per page: a raw A4
 # colour page at 300 dpi is 26 MB, its JPEG about 0.8 MB.
 FLAT_LIMIT_MIB = 16
@@ -200,8 +199,12 @@ def profile_shares(path):
     not unwind past TurboJPEG's assembly, so its frames, not the caller's, mark
     it), the rest of its page path (OnPageEvent frames) and the other threads.
     Shares of one process in one time window do not move with the machine's load."""
-    out = subprocess.run(["perf", "script", "-i", str(path), "-F", "tid,ip,sym,dso"],
-                         capture_output=True, text=True, check=True).stdout
+    done = subprocess.run(["perf", "script", "-i", str(path), "-F", "tid,ip,sym,dso"],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or not done.stdout.strip():
+        print(f"perf recorded nothing usable ({done.stderr.strip()[:200]}); no host-side split", file=sys.stderr)
+        return None
+    out = done.stdout
     threads = {}
     for block in out.split("\n\n"):
         lines = block.strip().splitlines()
@@ -345,7 +348,7 @@ def main():
             if args.profile_pages and shutil.which("perf"):
                 profiled = scan(host, args.profile_pages, args.profile_pages, root / "perf.data")
                 profiled["shares"] = profile_shares(root / "perf.data")
-                if args.keep_profile:
+                if args.keep_profile and profiled["shares"]:
                     shutil.copyfile(root / "perf.data", args.keep_profile)
         finally:
             rc = host.stop()
@@ -353,7 +356,7 @@ def main():
             raise SystemExit(f"scanhost exited with {rc}")
         costs.append(page_costs(args.build, devices, control))
     report(run, costs)
-    if profiled:
+    if profiled and profiled["shares"]:
         report_profile(profiled, costs)
 
 
