@@ -228,8 +228,17 @@ def profile_shares(path):
         else:
             kind = "unattributed"
         kinds[kind] += 1
-    kinds["other threads"] = sum(len(c) for t, c in threads.items() if t != scan_tid)
-    return kinds, sorted(leaves.items(), key=lambda kv: -kv[1])[:8]
+    # The other threads' samples go to the innermost service function on their chain.
+    served = {}
+    for tid, chains in threads.items():
+        if tid == scan_tid:
+            continue
+        for chain in chains:
+            names = [frame.split(None, 1)[-1] for frame in chain]
+            name = next((n for n in names if "ver_2::" in n), names[0])
+            served[name] = served.get(name, 0) + 1
+    kinds["other threads"] = sum(served.values())
+    return kinds, sorted(leaves.items(), key=lambda kv: -kv[1])[:5], sorted(served.items(), key=lambda kv: -kv[1])[:5]
 
 
 def scan(host, pages, every, profile=None):
@@ -412,7 +421,7 @@ def report(run, costs):
 
 
 def report_profile(run, costs):
-    kinds, leaves = run["shares"]
+    kinds, leaves, served = run["shares"]
     total, pages = sum(kinds.values()), run["pages"]
     host = kinds["turbojpeg"] + kinds["page path"] + kinds["other threads"]
     per_page = 1000.0 / PERF_HZ / pages
@@ -430,8 +439,12 @@ def report_profile(run, costs):
     print(f"{'whole path / TurboJPEG reference':<44}{'':>10}{total * per_page / tj_cpu:>10.2f}")
     if kinds["turbojpeg"]:
         print(f"{'host side / its own TurboJPEG encode':<44}{'':>10}{host / kinds['turbojpeg']:>10.2f}")
+    print("rest of the page path, by leaf function:")
     for leaf, count in leaves:
-        print(f"    {count * per_page:5.2f} ms in {leaf}")
+        print(f"  {count * per_page:6.2f} ms  {leaf}")
+    print("other threads, by innermost service function:")
+    for name, count in served:
+        print(f"  {count * per_page:6.2f} ms  {name}")
 
 if __name__ == "__main__":
     main()
