@@ -3,6 +3,7 @@
 // call covers PNG, JPEG, TIFF, BMP, PNM, GIF and WebP and reports each file's
 // resolution, which gives the sheet its physical size.
 #include "driver_log.h"
+#include "pix_ptr.h"
 #include "page_source.h"
 
 #include <leptonica/allheaders.h>
@@ -15,11 +16,6 @@ namespace vscanner {
 namespace {
 
 constexpr int kAssumedDpi = 300;
-
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }

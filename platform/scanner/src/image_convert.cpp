@@ -3,6 +3,7 @@
 #include "device_controls.h"
 
 #include "driver_log.h"
+#include "pix_ptr.h"
 
 #include <leptonica/allheaders.h>
 
@@ -14,11 +15,6 @@ namespace vscanner {
 namespace {
 
 constexpr int kCompressionG4 = 5;
-
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
 }  // namespace
 
