@@ -79,12 +79,16 @@ int JzBase_GetTmpPath(char* buf, size_t size) {
 }
 
 int JzBase_GetProcessName(char* buf, size_t size) {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return jzbase::CopyOut("scanhost", buf, size);
-    exe[n] = '\0';
-    const char* slash = strrchr(exe, '/');
-    return jzbase::CopyOut(slash ? slash + 1 : exe, buf, size);
+    // The executable does not change while it runs; the log asks on every line.
+    static const std::string name = [] {
+        char exe[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return std::string("scanhost");
+        exe[n] = '\0';
+        const char* slash = strrchr(exe, '/');
+        return std::string(slash ? slash + 1 : exe);
+    }();
+    return jzbase::CopyOut(name, buf, size);
 }
 
 int JzBase_GetTmpFileName(const char* suffix, char* buf, size_t size) {
