@@ -3,7 +3,7 @@
 
 Usage: build `scanhost` and `scan_page_costs` in a Release build directory
 (default build-bench), then run `/usr/bin/python3 bench/scan/scan_pipeline.py
-[--build DIR] [--pages 300] [--every 50] [--profile-pages 60]`. It starts the
+[--build DIR] [--pages 300] [--every 50] [--scans 1] [--profile-pages 60]`. It starts the
 real scanhost in a throw-away sandbox (own configuration, documents and
 temporary folders, a free port, a virtual scanner at unlimited speed), connects
 a WebSocket client, scans the sheets A4 colour 300 dpi as JPEG quality 80 and
@@ -15,6 +15,8 @@ encodes them, so the host side is split out in-process: a second, shorter scan
 under perf (when installed) attributes scanhost's CPU samples to the driver's
 drawing, the TurboJPEG encode, the rest of the page path and the other threads.
 Medians and same-process shares keep the figures steady on a shared machine.
+`--scans N` repeats the scan in the same service, which shows how the per-page
+work of the other threads grows with the saved-files list.
 Saved pages are deleted as their events arrive; nothing outside the sandbox is
 touched.
 """
@@ -47,7 +49,7 @@ FLAT_LIMIT_MIB = 16
 
 def device_file(path, paper):
     device = {"name": DEVICE, "vendor": "JZ Imaging", "model": "DS-520", "type": "sheetfed scanner",
-              "speed": 0, "paper": paper, "reload": True, "source": {"paper": "A4"}, "defaults": SETTINGS}
+              "speed": 0, "paper": paper, "source": {"paper": "A4"}, "defaults": SETTINGS}
     path.write_text(json.dumps({"devices": [device]}, ensure_ascii=False), encoding="utf-8")
 
 
@@ -331,6 +333,8 @@ def main():
     ap.add_argument("--build", type=Path, default=ROOT / "build-bench")
     ap.add_argument("--pages", type=int, default=300, help="sheets to scan (1..500)")
     ap.add_argument("--every", type=int, default=50, help="memory sample interval in pages")
+    ap.add_argument("--scans", type=int, default=1,
+                    help="scans of --pages sheets in a row; every page saved stays in the saved-files list")
     ap.add_argument("--profile-pages", type=int, default=60,
                     help="sheets of a second scan recorded with perf for the host-side split (0: none)")
     ap.add_argument("--keep-profile", type=Path, help="where to keep that scan's perf.data for perf report")
@@ -344,7 +348,7 @@ def main():
             tempfile.TemporaryDirectory(prefix="vsc-", dir="/tmp") as short:
         root = Path(tmp)
         devices = root / "devices.json"
-        device_file(devices, args.pages + 100)
+        device_file(devices, args.pages * args.scans + args.profile_pages)
         control = Path(short) / "ctl"
         # The reference runs before and after the scan, so a change in the
         # machine's load during the run shows in both sides of the ratio.
@@ -353,7 +357,7 @@ def main():
         host.start(devices, control)
         profiled = None
         try:
-            run = scan(host, args.pages, args.every)
+            runs = [scan(host, args.pages, args.every) for _ in range(max(args.scans, 1))]
             if args.profile_pages and shutil.which("perf"):
                 profiled = scan(host, args.profile_pages, args.profile_pages, root / "perf.data")
                 profiled["shares"] = profile_shares(root / "perf.data")
@@ -364,7 +368,9 @@ def main():
         if rc != 0:
             raise SystemExit(f"scanhost exited with {rc}")
         costs.append(page_costs(args.build, devices, control))
-    report(run, costs)
+    report(runs[0], costs)
+    if len(runs) > 1:
+        report_repeats(runs)
     if profiled and profiled["shares"]:
         report_profile(profiled, costs)
 
@@ -418,6 +424,16 @@ def report(run, costs):
         print(f"peak VmHWM {run['after']['VmHWM']:.1f} MiB, {growth:+.1f} MiB after page {first_page} "
               f"({verdict}; limit {FLAT_LIMIT_MIB} MiB); VmRSS between {min(rss):.1f} and {max(rss):.1f} MiB")
 
+
+
+def report_repeats(runs):
+    print()
+    print(f"{'scans in a row':<20}{'saved before':>14}{'pages/s':>10}{'other threads CPU ms/page':>28}")
+    saved = 0
+    for i, run in enumerate(runs, 1):
+        print(f"{'scan ' + str(i):<20}{saved:>14}{run['pages'] / run['seconds']:>10.2f}"
+              f"{run['other_threads'] * 1000.0:>28.2f}")
+        saved += run["pages"]
 
 
 def report_profile(run, costs):
