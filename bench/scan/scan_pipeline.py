@@ -313,6 +313,20 @@ def scan(host, pages, every, profile=None):
     }
 
 
+def with_scanhost(build, root, devices, control, work):
+    """Runs work(host) on a scanhost in its own sandbox folder; it must exit cleanly."""
+    root.mkdir()
+    host = ScanHost(build, root)
+    host.start(devices, control)
+    try:
+        result = work(host)
+    finally:
+        rc = host.stop()
+    if rc != 0:
+        raise SystemExit(f"scanhost exited with {rc}")
+    return result
+
+
 def page_costs(build, devices, control):
     """Medians of the benchmarks of scan_page_costs, by name without the BM_ prefix."""
     env = dict(os.environ, SCANHOST_VSCANNER_DEVICES=str(devices), SCANHOST_VSCANNER_CONTROL=str(control))
@@ -353,20 +367,17 @@ def main():
         # The reference runs before and after the scan, so a change in the
         # machine's load during the run shows in both sides of the ratio.
         costs = [page_costs(args.build, devices, control)]
-        host = ScanHost(args.build, root)
-        host.start(devices, control)
+        runs = with_scanhost(args.build, root / "scans", devices, control,
+                             lambda host: [scan(host, args.pages, args.every) for _ in range(max(args.scans, 1))])
         profiled = None
-        try:
-            runs = [scan(host, args.pages, args.every) for _ in range(max(args.scans, 1))]
-            if args.profile_pages and shutil.which("perf"):
-                profiled = scan(host, args.profile_pages, args.profile_pages, root / "perf.data")
-                profiled["shares"] = profile_shares(root / "perf.data")
-                if args.keep_profile and profiled["shares"]:
-                    shutil.copyfile(root / "perf.data", args.keep_profile)
-        finally:
-            rc = host.stop()
-        if rc != 0:
-            raise SystemExit(f"scanhost exited with {rc}")
+        if args.profile_pages and shutil.which("perf"):
+            # A service of its own, so the saved-files list starts empty as in the first scan.
+            recording = root / "perf.data"
+            profiled = with_scanhost(args.build, root / "profiled", devices, control,
+                                     lambda host: scan(host, args.profile_pages, args.profile_pages, recording))
+            profiled["shares"] = profile_shares(recording)
+            if args.keep_profile and profiled["shares"]:
+                shutil.copyfile(recording, args.keep_profile)
         costs.append(page_costs(args.build, devices, control))
     report(runs[0], costs)
     if len(runs) > 1:
