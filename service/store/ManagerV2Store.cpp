@@ -38,7 +38,7 @@ void ManagerV2::StoreSavedFiles() {
     std::vector<std::string> utf8;
     utf8.reserve(saved_files_.size());
     for (const std::string& path : saved_files_) utf8.push_back(SystemToUtf8(path));
-    store::StoreSavedFiles(db_, utf8);
+    saved_files_stored_ = store::StoreSavedFiles(db_, utf8);
 }
 
 void ManagerV2::LoadSavedFiles() {

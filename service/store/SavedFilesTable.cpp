@@ -15,6 +15,19 @@ bool StoreSavedFiles(Database& db, const std::vector<std::string>& paths) {
     });
 }
 
+bool AppendSavedFile(Database& db, const std::string& path) {
+    return db.IsOpen() &&
+           Statement(db.handle(), "insert into save_filenames values (?)").Bind(1, path).Run();
+}
+
+bool RemoveSavedFile(Database& db, const std::string& path) {
+    return db.IsOpen() && Statement(db.handle(),
+                                    "delete from save_filenames where rowid = (select rowid from "
+                                    "save_filenames where filename = ? order by rowid limit 1)")
+                              .Bind(1, path)
+                              .Run();
+}
+
 bool LoadSavedFiles(Database& db, std::vector<std::string>* paths) {
     paths->clear();
     Statement s(db.handle(), "select * from save_filenames");

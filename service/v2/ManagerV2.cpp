@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "ResultFiles.h"
+#include "SavedFilesTable.h"
 
 namespace ver_2 {
 
@@ -81,7 +82,7 @@ int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* pat
 
 void ManagerV2::AddSavedFile(const std::string& path) {
     saved_files_.push_back(path);
-    StoreSavedFiles();
+    if (!saved_files_stored_ || !store::AppendSavedFile(db_, SystemToUtf8(path))) StoreSavedFiles();
 }
 
 int ManagerV2::DeleteSavedFile(const std::string& path, std::string* err) {
@@ -90,7 +91,8 @@ int ManagerV2::DeleteSavedFile(const std::string& path, std::string* err) {
         if (*it != path) continue;
         if (JzBase_DeleteFile(path.c_str()) != 0) return -1;
         saved_files_.erase(it);
-        StoreSavedFiles();
+        if (!saved_files_stored_ || !store::RemoveSavedFile(db_, SystemToUtf8(path)))
+            StoreSavedFiles();
         err->clear();
         return 0;
     }

@@ -122,6 +122,7 @@ class ManagerV2 : public Manager {
     void EndScan();
 
     void OpenStore();
+    // Rewrites save_filenames from the list; remembers whether the table matches it.
     void StoreSavedFiles();
     void LoadSavedFiles();
 
@@ -131,6 +132,7 @@ class ManagerV2 : public Manager {
     Database db_;
     std::string current_batch_;
     std::vector<std::string> saved_files_;
+    bool saved_files_stored_ = false;  // save_filenames holds exactly saved_files_
 
     // Under the lock: receivers and known names (also used by the backend's threads).
     DeviceEventReceiver* device_receiver_ = nullptr;

@@ -8,6 +8,7 @@ a sanitizer report, a hang) fails the test that started it.
 import asyncio
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -245,6 +246,7 @@ def scanhost_factory(tmp_path):
     failures = []
     for host in hosts:
         rc = host.stop()
+        shutil.rmtree(host.control_path.parent, ignore_errors=True)
         if rc not in (0, None, -signal.SIGKILL):
             failures.append(f"scanhost exited with {rc}\n{host.stderr()[-4000:]}")
     assert not failures, "\n".join(failures)
