@@ -1,5 +1,6 @@
 #include "WSUser.h"
 
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -18,13 +19,23 @@ namespace ver_2 {
 namespace {
 
 // Header values that carry other applications' secrets stay out of the log.
-std::string HeaderForLog(const HttpRequest& request, const std::string& header) {
-    std::string out = header;
-    for (const char* name : {"Cookie", "Authorization"}) {
-        std::string value = GetHeaderNoCase(request.headers, name);
-        if (value.empty()) continue;
-        for (size_t at = out.find(value); at != std::string::npos; at = out.find(value, at + 1))
-            out.replace(at, value.size(), "(hidden)");
+std::string HeaderForLog(const std::string& header) {
+    std::string out;
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find('\n', at);
+        end = end == std::string::npos ? header.size() : end + 1;
+        std::string line = header.substr(at, end - at);
+        size_t colon = line.find(':');
+        std::string name = Trim(line.substr(0, colon == std::string::npos ? 0 : colon));
+        for (const char* secret : {"cookie", "authorization", "proxy-authorization"}) {
+            if (strcasecmp(name.c_str(), secret) == 0) {
+                line = line.substr(0, colon + 1) + " (hidden)\r\n";
+                break;
+            }
+        }
+        out += line;
+        at = end;
     }
     return out;
 }
@@ -70,7 +81,7 @@ WSUser::~WSUser() {
 bool WSUser::Handshake(const std::string& header) {
     HttpRequest request;
     ParseRequest(header, &request);
-    JzBase_WriteInfo(8, "%s", HeaderForLog(request, header).c_str());
+    JzBase_WriteInfo(8, "%s", HeaderForLog(header).c_str());
     std::string refused = CheckRequest(request, ws_server_->settings());
     if (!refused.empty()) {
         JzBase_WriteInfo(8, "refused WebSocket handshake from %s:%u: %s", peer_address().c_str(),

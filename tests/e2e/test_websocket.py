@@ -148,8 +148,10 @@ def test_configured_origin_list(scanhost_factory):
 
 def test_cookies_stay_out_of_the_log(scanhost):
     c = RawClient(scanhost.port)
-    c.open(scanhost.port, extra="Cookie: session=s3cr3t\r\n")
+    c.open(scanhost.port, extra="Cookie: session=s3cr3t\r\nAuthorization: Basic dTpw\r\n"
+                                "cookie: e\r\n")
     c.close()
-    scanhost.wait_log("WSUser::ThreadFunc")
-    time.sleep(0.2)
-    assert "s3cr3t" not in scanhost.log()
+    scanhost.wait_log("Cookie: (hidden)")
+    log = scanhost.log()
+    assert "s3cr3t" not in log and "dTpw" not in log
+    assert "Upgrade: websocket" in log  # the rest of the request is logged as sent
