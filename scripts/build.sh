@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build directory.
-#   scripts/build.sh [--sanitize] [--fuzz]   (prints the build directory on the last line)
+#   scripts/build.sh [--sanitize] [--fuzz]
+# Build output goes to stderr; stdout carries only the build directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build"
@@ -14,6 +15,6 @@ for a in "$@"; do
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
-cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" --target "$target" -j"$(nproc)"
+cmake -S "$root" -B "$dir" "${args[@]}" >&2
+cmake --build "$dir" --target "$target" -j"$(nproc)" >&2
 echo "$dir"

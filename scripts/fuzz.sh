@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-dir=$("$root/scripts/build.sh" --fuzz | tail -n 1)
+dir=$("$root/scripts/build.sh" --fuzz)
 seconds=${FUZZ_SECONDS:-30}
 shopt -s nullglob
 for fuzzer in "$dir"/fuzzers/*; do
