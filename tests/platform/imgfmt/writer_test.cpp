@@ -237,15 +237,15 @@ TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
     int index = 0;
     for (pugi::xml_node page : Find(doc, "ofd:Document/ofd:Pages").children("ofd:Page")) {
         ASSERT_LT(index, 3);
-        const PageSpec& spec = kPages[index++];
+        const PageSpec& expected = kPages[index++];
         pugi::xml_document content;
         std::string page_path = folder + page.attribute("BaseLoc").value();
         ASSERT_TRUE(content.load_string(Entry(zip.get(), page_path).c_str())) << page_path;
         double x, y, w_mm, h_mm;
         ASSERT_EQ(4, std::sscanf(Find(content, "ofd:Page/ofd:Area/ofd:PhysicalBox").text().get(),
                                  "%lf %lf %lf %lf", &x, &y, &w_mm, &h_mm));
-        EXPECT_NEAR(spec.width * 25.4 / spec.dpi, w_mm, 0.01);
-        EXPECT_NEAR(spec.height * 25.4 / spec.dpi, h_mm, 0.01);
+        EXPECT_NEAR(expected.width * 25.4 / expected.dpi, w_mm, 0.01);
+        EXPECT_NEAR(expected.height * 25.4 / expected.dpi, h_mm, 0.01);
         pugi::xml_node object = Find(content, "ofd:Page/ofd:Content/ofd:Layer/ofd:ImageObject");
         ASSERT_TRUE(object);
         std::string id = object.attribute("ResourceID").value();
@@ -262,8 +262,8 @@ TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
         JzImage raw = nullptr;
         ASSERT_EQ(0, JzImgFmt_LoadImage(out.c_str(), 0, nullptr, 0, 1, &raw)) << file;
         Image loaded(raw);
-        EXPECT_EQ(spec.width, Info(loaded.get()).width);
-        EXPECT_EQ(spec.type, Info(loaded.get()).type);
+        EXPECT_EQ(expected.width, Info(loaded.get()).width);
+        EXPECT_EQ(expected.type, Info(loaded.get()).type);
     }
     EXPECT_EQ(3, index);
 
