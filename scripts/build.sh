@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build directory.
-#   scripts/build.sh [--sanitize] [--fuzz]
+#   scripts/build.sh [--sanitize] [--fuzz] [--service]   (--service: only scanhost and what it loads)
 # Build output goes to stderr; stdout carries only the build directory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +12,7 @@ for a in "$@"; do
     --sanitize) dir="$root/build-asan"; args+=(-DSCANHOST_SANITIZE=ON -DSCANHOST_BENCH=OFF) ;;
     --fuzz) dir="$root/build-fuzz"; target=fuzzers
             args+=(-DSCANHOST_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    --service) target=scanhost ;;
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-dir=$("$root/scripts/build.sh")
+dir=$("$root/scripts/build.sh" --service)
 export SCANHOST_CONFIG_DIR=${SCANHOST_CONFIG_DIR:-$root/run/config}
 export SCANHOST_DOCUMENTS_DIR=${SCANHOST_DOCUMENTS_DIR:-$root/run/documents}
 export TMPDIR=${TMPDIR:-$root/run/tmp}
