@@ -8,21 +8,12 @@
 namespace vscanner_test {
 namespace {
 
-class ControlTest : public DriverTest {
+class ControlTest : public OpenDeviceTest {
 protected:
-    void SetUp() override {
-        DriverTest::SetUp();
-        handle_ = OpenDevice(kFast);
-    }
-    void TearDown() override {
-        jz_scanner_close(handle_, 1);
-        DriverTest::TearDown();
-    }
     int Word(unsigned int code, int32_t& value) {
         unsigned int len = sizeof value;
         return jz_scanner_control(handle_, code, &value, &len);
     }
-    SCANNERHANDLE handle_ = nullptr;
 };
 
 TEST_F(ControlTest, WordControlsRoundTripAndCheckTheirRange) {

@@ -23,20 +23,10 @@ std::string Text(const cJSON* object, const char* key) {
     return cJSON_IsString(item) ? item->valuestring : "";
 }
 
-class OptionsTest : public DriverTest {
+class OptionsTest : public OpenDeviceTest {
 protected:
-    void SetUp() override {
-        DriverTest::SetUp();
-        handle_ = OpenDevice(kFast);
-    }
-    void TearDown() override {
-        jz_scanner_close(handle_, 1);
-        DriverTest::TearDown();
-    }
     const cJSON* Cur(Json& json) { return cJSON_GetObjectItemCaseSensitive(json.get(), "cur"); }
     Json ByTitle(const char* title) { return Parse(handle_, OptionNumber(handle_, title)); }
-
-    SCANNERHANDLE handle_ = nullptr;
 };
 
 TEST_F(OptionsTest, EveryOptionParsesWithTheKeysHostsRead) {

@@ -76,4 +76,18 @@ protected:
     void TearDown() override { jz_scanner_uninitialize(); }
 };
 
+// A driver with the fast device open as handle_.
+class OpenDeviceTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        handle_ = OpenDevice(kFast);
+    }
+    void TearDown() override {
+        jz_scanner_close(handle_, 1);
+        DriverTest::TearDown();
+    }
+    SCANNERHANDLE handle_ = nullptr;
+};
+
 }  // namespace vscanner_test
