@@ -16,6 +16,16 @@ ImagePtr ConvertImage(ImagePtr image, uint32_t type, uint32_t origin) {
     return ImagePtr(converted);
 }
 
+ImagePtr CloneWholeImage(JzImage image, uint32_t type, uint32_t origin) {
+    JzImage converted = nullptr;
+    JzRect region{};
+    JzBase_GetImageROI(image, &region);
+    JzBase_ResetImageROI(image);
+    int rc = JzBase_CloneImage(image, type, origin, &converted);
+    JzBase_SetImageROI(image, &region);
+    return rc == 0 ? ImagePtr(converted) : nullptr;
+}
+
 void ApplyResolution(JzImage image, double xdpi, double ydpi) {
     auto usable = [](double dpi) { return std::isfinite(dpi) && dpi >= 1.0 && dpi <= 100000.0; };
     if (!usable(xdpi) || !usable(ydpi)) return;

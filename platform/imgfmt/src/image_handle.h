@@ -50,6 +50,10 @@ inline uint8_t* RowOf(JzImage image, const JzImageInfo& info, uint32_t y) {
 // A copy in the given type and origin, or the image itself when it already is.
 ImagePtr ConvertImage(ImagePtr image, uint32_t type, uint32_t origin);
 
+// A copy of the whole page (whatever region is set) in the given type and
+// origin; the caller's region is left as it was. Null on failure.
+ImagePtr CloneWholeImage(JzImage image, uint32_t type, uint32_t origin);
+
 // Resolution from a file's metadata; 0 keeps the default.
 void ApplyResolution(JzImage image, double xdpi, double ydpi);
 

@@ -138,16 +138,9 @@ bool EncodeJpeg(JzImage image, int quality, JpegBytes& out) {
     ImagePtr grey;
     JzImageInfo info = InfoOf(image);
     if (info.type == JZ_IMAGE_BW) {
-        JzImage converted = nullptr;
-        JzRect region{};
-        JzBase_GetImageROI(image, &region);
-        // The clone takes the current region; the whole page is wanted.
-        JzBase_ResetImageROI(image);
-        int rc = JzBase_CloneImage(image, JZ_IMAGE_GRAY, JZ_ORIGIN_KEEP, &converted);
-        JzBase_SetImageROI(image, &region);
-        if (rc != 0) return false;
-        grey.reset(converted);
-        image = converted;
+        grey = CloneWholeImage(image, JZ_IMAGE_GRAY, JZ_ORIGIN_KEEP);
+        if (!grey) return false;
+        image = grey.get();
         info = InfoOf(image);
     }
     bool rgb = info.type == JZ_IMAGE_RGB;

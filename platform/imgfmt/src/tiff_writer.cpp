@@ -21,14 +21,8 @@ int FitCompression(JzImage image, const JzSaveOptions& options, ImagePtr& bileve
         return -1;
     if (type == JZ_IMAGE_BW && c == COMPRESSION_JPEG) return COMPRESSION_CCITTFAX4;
     if (type != JZ_IMAGE_BW && c == COMPRESSION_CCITTFAX4) {
-        JzImage converted = nullptr;
-        JzRect region{};
-        JzBase_GetImageROI(image, &region);
-        JzBase_ResetImageROI(image);
-        int rc = JzBase_CloneImage(image, JZ_IMAGE_BW, JZ_ORIGIN_TOP, &converted);
-        JzBase_SetImageROI(image, &region);
-        if (rc != 0) return -1;
-        bilevel.reset(converted);
+        bilevel = CloneWholeImage(image, JZ_IMAGE_BW, JZ_ORIGIN_TOP);
+        if (!bilevel) return -1;
     }
     return c;
 }
