@@ -135,7 +135,8 @@ void BM_Save_TurboJpegFile(benchmark::State& state) {
 void BM_Load_Ours_JpegFile(benchmark::State& state) {
     std::vector<uint8_t> jpeg = ReferenceJpeg();
     std::string path = TempPath("load.jpg");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
     for (auto _ : state) {
         JzImage image = nullptr;
         JzImgFmt_LoadImage(path.c_str(), 0, nullptr, 0, JZ_ORIGIN_TOP, &image);
@@ -195,14 +196,18 @@ void WriteDocument(benchmark::State& state, const char* name, uint32_t type, int
     std::filesystem::remove(path);
 }
 
-void BM_Writer_PdfColour(benchmark::State& state) { WriteDocument(state, "bench.pdf", JZ_IMAGE_RGB, 0); }
+void BM_Writer_PdfColour(benchmark::State& state) {
+    WriteDocument(state, "bench.pdf", JZ_IMAGE_RGB, 0);
+}
 void BM_Writer_TiffJpegColour(benchmark::State& state) {
     WriteDocument(state, "bench.tif", JZ_IMAGE_RGB, JZ_TIFF_JPEG);
 }
 void BM_Writer_TiffG4Bilevel(benchmark::State& state) {
     WriteDocument(state, "bench_bw.tif", JZ_IMAGE_BW, JZ_TIFF_CCITT_G4);
 }
-void BM_Writer_OfdColour(benchmark::State& state) { WriteDocument(state, "bench.ofd", JZ_IMAGE_RGB, 0); }
+void BM_Writer_OfdColour(benchmark::State& state) {
+    WriteDocument(state, "bench.ofd", JZ_IMAGE_RGB, 0);
+}
 
 }  // namespace
 
@@ -213,7 +218,11 @@ BENCHMARK(BM_Save_TurboJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_Ours_JpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_TurboJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Writer_PdfColour)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer_TiffJpegColour)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer_TiffJpegColour)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Writer_TiffG4Bilevel)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Writer_OfdColour)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -21,10 +21,10 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,7 +80,8 @@ DriverEvents& Events() {
 
 int OnDriverEvent(SCANNERHANDLE, int event, void* data, unsigned int*, void*) {
     DriverEvents& e = Events();
-    if (event == JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO) return 0;  // pages come as events, like scanhost
+    if (event == JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO)
+        return 0;  // pages come as events, like scanhost
     if (event == JZ_SCANNER_EVENT_IMAGE_OK) {
         const auto* image = static_cast<const jz_scanner_image*>(data);
         PageMark mark{Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_THREAD_CPUTIME_ID)};
@@ -89,8 +90,9 @@ int OnDriverEvent(SCANNERHANDLE, int event, void* data, unsigned int*, void*) {
         if (e.keep_next_page) {
             e.keep_next_page = false;
             const size_t size = size_t(image->lines) * size_t(image->bytes_per_line);
-            e.kept = ScannedPage{image->pixels_per_line, image->lines, image->bytes_per_line, image->format,
-                                 std::vector<uint8_t>(image->data, image->data + size)};
+            e.kept =
+                ScannedPage{image->pixels_per_line, image->lines, image->bytes_per_line,
+                            image->format, std::vector<uint8_t>(image->data, image->data + size)};
         }
     } else if (event == JZ_SCANNER_EVENT_SCAN_FINISHED) {
         std::lock_guard<std::mutex> guard(e.lock);
@@ -117,11 +119,12 @@ std::string PointDriverAtDevices() {
 
 // The driver, initialised once with one device open for the whole program.
 class Driver {
-public:
+  public:
     Driver() : own_folder_(PointDriverAtDevices()) {
         if (jz_scanner_initialize(&OnDriverEvent, nullptr) != JZ_SCANNER_OK) return;
         char resource[128] = {};
-        if (jz_scanner_open(&handle_, kDeviceName, 0, nullptr, nullptr, nullptr, resource) != JZ_SCANNER_OK)
+        if (jz_scanner_open(&handle_, kDeviceName, 0, nullptr, nullptr, nullptr, resource) !=
+            JZ_SCANNER_OK)
             handle_ = nullptr;
     }
     ~Driver() {
@@ -149,7 +152,7 @@ public:
         return e.marks;
     }
 
-private:
+  private:
     std::string own_folder_;
     SCANNERHANDLE handle_ = nullptr;
 };
@@ -175,10 +178,11 @@ using Image = std::unique_ptr<JzImageObj, ImageCloser>;
 
 // The page wrapped the way the service wraps it: rows used in place.
 Image PageImage(const ScannedPage& page) {
-    JzImageInfo info{uint32_t(page.width), uint32_t(page.height), JZ_IMAGE_RGB, uint32_t(page.bytes_per_line),
-                     JZ_ORIGIN_TOP};
+    JzImageInfo info{uint32_t(page.width), uint32_t(page.height), JZ_IMAGE_RGB,
+                     uint32_t(page.bytes_per_line), JZ_ORIGIN_TOP};
     JzImage image = nullptr;
-    JzBase_CreateImageFromData(const_cast<uint8_t*>(page.rows.data()), &info, nullptr, 0, JZ_ORIGIN_TOP, &image);
+    JzBase_CreateImageFromData(const_cast<uint8_t*>(page.rows.data()), &info, nullptr, 0,
+                               JZ_ORIGIN_TOP, &image);
     if (image) JzBase_SetImageResolution(image, 300, 300);
     return Image(image);
 }
@@ -225,8 +229,8 @@ template <typename Use>
 unsigned long EncodeWithTurboJpeg(tjhandle tj, const ScannedPage& page, Use use) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(tj, page.rows.data(), page.width, page.bytes_per_line, page.height, TJPF_RGB, &out, &size,
-                         TJSAMP_420, kQuality, 0);
+    int rc = tjCompress2(tj, page.rows.data(), page.width, page.bytes_per_line, page.height,
+                         TJPF_RGB, &out, &size, TJSAMP_420, kQuality, 0);
     if (rc == 0) use(out, size);
     tjFree(out);
     return rc == 0 ? size : 0;
@@ -246,8 +250,10 @@ void BM_TurboJpegEncode(benchmark::State& state) {
 // Each page goes to a new file, as in the service: rewriting one file would
 // make the file system flush the old data on every close.
 class NewFiles {
-public:
-    explicit NewFiles(const char* stem) : folder_(TempPath(stem)) { std::filesystem::create_directory(folder_); }
+  public:
+    explicit NewFiles(const char* stem) : folder_(TempPath(stem)) {
+        std::filesystem::create_directory(folder_);
+    }
     ~NewFiles() {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -258,7 +264,7 @@ public:
     std::string Next() { return folder_ + "/" + std::to_string(++count_) + ".jpg"; }
     std::string Last() const { return folder_ + "/" + std::to_string(count_) + ".jpg"; }
 
-private:
+  private:
     std::string folder_;
     int count_ = 0;
 };
@@ -269,7 +275,8 @@ void BM_TurboJpegEncodeFile(benchmark::State& state) {
     NewFiles files("tj_pages");
     for (auto _ : state) {
         EncodeWithTurboJpeg(tj.get(), Page(), [&](unsigned char* out, unsigned long size) {
-            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(files.Next().c_str(), "wb"), std::fclose);
+            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(files.Next().c_str(), "wb"),
+                                                       std::fclose);
             if (file) std::fwrite(out, 1, size, file.get());
         });
     }
@@ -298,8 +305,20 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 // Repetitions give a median that a burst of load on a shared machine does not move.
 BENCHMARK(BM_DriverPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_TurboJpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_TurboJpegEncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_JzImgFmtSaveJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_TurboJpegEncode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5);
+BENCHMARK(BM_TurboJpegEncodeFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5);
+BENCHMARK(BM_JzImgFmtSaveJpegFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5);
 
 BENCHMARK_MAIN();

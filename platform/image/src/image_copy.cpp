@@ -40,7 +40,8 @@ int JzBase_CopyImage(JzImage source, JzImage destination) {
     if (!source || !destination) return -1;
     JzRect from = source->Region();
     JzRect to = destination->Region();
-    if (from.right - from.left != to.right - to.left || from.bottom - from.top != to.bottom - to.top)
+    if (from.right - from.left != to.right - to.left ||
+        from.bottom - from.top != to.bottom - to.top)
         return -1;
     // One image has one region: copying it onto itself changes nothing.
     if (source == destination) return 0;

@@ -13,8 +13,8 @@ struct JzImageObj {
     uint32_t type = 0;
     uint32_t stride = 0;
     uint32_t origin = JZ_ORIGIN_TOP;
-    uint8_t* data = nullptr;          // rows in memory order
-    std::unique_ptr<uint8_t[]> own;   // empty when the rows are the caller's
+    uint8_t* data = nullptr;         // rows in memory order
+    std::unique_ptr<uint8_t[]> own;  // empty when the rows are the caller's
     bool has_region = false;
     JzRect region{};
     uint32_t xdpi = JZ_IMAGE_DEFAULT_DPI;

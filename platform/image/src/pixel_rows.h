@@ -13,9 +13,7 @@ namespace jzimage {
 void ConvertRow(const uint8_t* src, uint32_t src_type, uint32_t src_x, uint8_t* dst,
                 uint32_t dst_type, uint32_t dst_x, uint32_t count);
 
-inline bool GetBit(const uint8_t* row, uint32_t x) {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
+inline bool GetBit(const uint8_t* row, uint32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(uint8_t* row, uint32_t x, bool on) {
     uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
     if (on) {

@@ -62,12 +62,10 @@ int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t
 // Writes the whole image (its region plays no part). format 0 chooses by the
 // extension: jpg/jpeg, bmp, png, tif/tiff, pdf, ofd. 0 means the complete file
 // was written; on failure no partial file is left behind.
-int JzImgFmt_SaveImage(JzImage image, int format, const JzSaveOptions* options,
-                       const char* path);
+int JzImgFmt_SaveImage(JzImage image, int format, const JzSaveOptions* options, const char* path);
 
 // *out receives a JzBase buffer holding a complete JPEG file.
-int JzImgFmt_SaveJpegImageToBuffer(JzImage image, const JzSaveOptions* options,
-                                   JzBuffer* out);
+int JzImgFmt_SaveJpegImageToBuffer(JzImage image, const JzSaveOptions* options, JzBuffer* out);
 
 // Multi-page writers. Pages are written to the file as they are added, so
 // memory stays bounded by one page. Close completes the file and releases the
@@ -75,8 +73,7 @@ int JzImgFmt_SaveJpegImageToBuffer(JzImage image, const JzSaveOptions* options,
 // format 0 chooses by the extension (tif/tiff, pdf, ofd); 4, 5, 6 choose
 // directly.
 int JzImgFmt_OpenImageWriter(const char* path, int format, JzImageWriter* out);
-int JzImgFmt_SaveImageToWriter(JzImageWriter writer, JzImage image,
-                               const JzSaveOptions* options);
+int JzImgFmt_SaveImageToWriter(JzImageWriter writer, JzImage image, const JzSaveOptions* options);
 int JzImgFmt_CloseImageWriter(JzImageWriter writer);
 
 // The same writers by family; a family's add and close refuse a writer of

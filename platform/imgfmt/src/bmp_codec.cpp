@@ -95,17 +95,20 @@ bool ReadBmp(ByteView data, const LoadRequest& request, Loaded& out) {
         for (uint32_t i = palette_size; i < 256; ++i) palette[i] = Rgb{0, 0, 0};
     }
     // A two-entry black-and-white palette is a true 1-bit image.
-    bool bilevel = bits == 1 && grey_palette &&
-                   ((palette[0].r == 0 && palette[1].r == 255) ||
-                    (palette[0].r == 255 && palette[1].r == 0));
-    uint32_t stored = bilevel ? JZ_IMAGE_BW : grey_palette && bits <= 8 ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
+    bool bilevel =
+        bits == 1 && grey_palette &&
+        ((palette[0].r == 0 && palette[1].r == 255) || (palette[0].r == 255 && palette[1].r == 0));
+    uint32_t stored = bilevel                     ? JZ_IMAGE_BW
+                      : grey_palette && bits <= 8 ? JZ_IMAGE_GRAY
+                                                  : JZ_IMAGE_RGB;
     uint64_t row_bytes = (uint64_t(width) * bits + 31) / 32 * 4;
     if (pixel_offset > data.size || row_bytes * height > data.size - pixel_offset) return false;
     out.info = JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height), stored, 0,
                            top_down ? uint32_t{JZ_ORIGIN_TOP} : uint32_t{JZ_ORIGIN_BOTTOM}};
     if (request.info_only) return true;
 
-    ImagePtr image = CreateImage(static_cast<uint32_t>(width), static_cast<uint32_t>(height), stored);
+    ImagePtr image =
+        CreateImage(static_cast<uint32_t>(width), static_cast<uint32_t>(height), stored);
     if (!image) return false;
     JzImageInfo info = InfoOf(image.get());
     for (int64_t y = 0; y < height; ++y) {
@@ -115,7 +118,8 @@ bool ReadBmp(ByteView data, const LoadRequest& request, Loaded& out) {
             std::memcpy(dst, src, (width + 7) / 8);
             // Our 1-bit pixels are black when set.
             if (palette[0].r == 0)
-                for (int64_t i = 0; i < (width + 7) / 8; ++i) dst[i] = static_cast<uint8_t>(~dst[i]);
+                for (int64_t i = 0; i < (width + 7) / 8; ++i)
+                    dst[i] = static_cast<uint8_t>(~dst[i]);
             continue;
         }
         for (int64_t x = 0; x < width; ++x) {

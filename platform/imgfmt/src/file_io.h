@@ -11,7 +11,7 @@ namespace jzimgfmt {
 // A file's bytes, mapped rather than copied: inputs can be large documents
 // and a decoder reads them once.
 class MappedFile {
-public:
+  public:
     MappedFile() = default;
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
@@ -22,7 +22,7 @@ public:
     bool Open(const char* path);
     ByteView View() const { return ByteView{static_cast<const uint8_t*>(data_), size_}; }
 
-private:
+  private:
     void* data_ = nullptr;
     size_t size_ = 0;
 };
@@ -32,7 +32,7 @@ bool WriteWholeFile(const char* path, ByteView bytes);
 // A file being written that is removed unless Commit() succeeds: a failed
 // save or an abandoned writer leaves no partial file behind.
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -46,7 +46,7 @@ public:
     bool Commit();
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string path_;
     uint64_t offset_ = 0;

@@ -17,10 +17,17 @@ int Open(const char* path, int format, JzImageWriter* out) {
     try {
         std::unique_ptr<PageWriter> pages;
         switch (FormatForPath(path, format)) {
-            case JZ_FMT_TIF: pages = OpenTiffPageWriter(path); break;
-            case JZ_FMT_PDF: pages = OpenPdfPageWriter(path); break;
-            case JZ_FMT_OFD: pages = OpenOfdPageWriter(path); break;
-            default: return -1;
+            case JZ_FMT_TIF:
+                pages = OpenTiffPageWriter(path);
+                break;
+            case JZ_FMT_PDF:
+                pages = OpenPdfPageWriter(path);
+                break;
+            case JZ_FMT_OFD:
+                pages = OpenOfdPageWriter(path);
+                break;
+            default:
+                return -1;
         }
         if (!pages) return -1;
         *out = new JzImageWriterObj{std::move(pages)};

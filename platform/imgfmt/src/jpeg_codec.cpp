@@ -113,17 +113,16 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     if (!AcceptableSize(width, height, 24) || TooSmallForSize(data, width, height)) return false;
     double xdpi, ydpi;
     ReadJfifDensity(data, xdpi, ydpi);
-    out.info = JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                           grey_file ? uint32_t{JZ_IMAGE_GRAY} : uint32_t{JZ_IMAGE_RGB}, 0,
-                           JZ_ORIGIN_TOP};
+    out.info =
+        JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                    grey_file ? uint32_t{JZ_IMAGE_GRAY} : uint32_t{JZ_IMAGE_RGB}, 0, JZ_ORIGIN_TOP};
     if (request.info_only) return true;
     ImagePtr image = CreateImage(width, height, type);
     if (!image) return false;
     JzImageInfo info = InfoOf(image.get());
     int pixel_format = type == JZ_IMAGE_RGB ? TJPF_RGB : TJPF_GRAY;
     if (tjDecompress2(tj, data.data, static_cast<unsigned long>(data.size), DataOf(image.get()),
-                      width, static_cast<int>(info.stride), height, pixel_format,
-                      0) != 0 &&
+                      width, static_cast<int>(info.stride), height, pixel_format, 0) != 0 &&
         FatalDecode(tj))
         return false;
     ApplyResolution(image.get(), xdpi, ydpi);
@@ -147,9 +146,10 @@ bool EncodeJpeg(JzImage image, int quality, JpegBytes& out) {
     int flags = info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0;
     unsigned char* coded = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
-                         static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &coded, &size,
-                         rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100), flags);
+    int rc =
+        tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
+                    static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &coded, &size,
+                    rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100), flags);
     out.data.reset(coded);
     out.size = size;
     if (rc != 0) return false;

@@ -43,9 +43,11 @@ int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t
                        uint32_t origin, JzImage* image) {
     if (image) *image = nullptr;
     if (!info && !image) return -1;
-    if (type != JZ_IMAGE_KEEP && type != JZ_IMAGE_BW && type != JZ_IMAGE_GRAY && type != JZ_IMAGE_RGB)
+    if (type != JZ_IMAGE_KEEP && type != JZ_IMAGE_BW && type != JZ_IMAGE_GRAY &&
+        type != JZ_IMAGE_RGB)
         return -1;
-    if (origin != JZ_ORIGIN_KEEP && origin != JZ_ORIGIN_TOP && origin != JZ_ORIGIN_BOTTOM) return -1;
+    if (origin != JZ_ORIGIN_KEEP && origin != JZ_ORIGIN_TOP && origin != JZ_ORIGIN_BOTTOM)
+        return -1;
     return Guarded([&] {
         MappedFile file;
         if (!file.Open(path)) return -1;

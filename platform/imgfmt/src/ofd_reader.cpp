@@ -68,7 +68,8 @@ std::string FolderOf(const std::string& path) {
 bool ReadEntry(zip_t* zip, const std::string& name, Bytes& out) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(zip, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxEntry)
+    if (zip_stat(zip, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > kMaxEntry)
         return false;
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(zip, name.c_str(), 0));
     if (!file) return false;
@@ -156,7 +157,8 @@ bool ReadOfd(ByteView data, const LoadRequest& request, Loaded& out) {
     if (!ParseBox(Child(area, "PhysicalBox").text().get(), w_mm, h_mm))
         ParseBox(Child(Child(common, "PageArea"), "PhysicalBox").text().get(), w_mm, h_mm);
     if (out.image && w_mm > 0 && h_mm > 0)
-        ApplyResolution(out.image.get(), out.info.width * 25.4 / w_mm, out.info.height * 25.4 / h_mm);
+        ApplyResolution(out.image.get(), out.info.width * 25.4 / w_mm,
+                        out.info.height * 25.4 / h_mm);
     return true;
 }
 

@@ -56,7 +56,7 @@ int MediaId(size_t i) { return static_cast<int>(4 * i + 4); }
 std::string MediaName(size_t i, bool png) { return Format("Image_%zu.%s", i, png ? "png" : "jpg"); }
 
 class TempFolder {
-public:
+  public:
     bool Create() {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "jzofdXXXXXX").string();
@@ -70,12 +70,12 @@ public:
     }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class OfdPageWriter : public PageWriter {
-public:
+  public:
     ~OfdPageWriter() override {
         if (zip_) zip_discard(zip_);
     }
@@ -107,7 +107,8 @@ public:
         zip_source_t* source = zip_source_file(zip_, file.c_str(), 0, -1);
         if (!source) return false;
         std::string entry = "Doc_0/Res/" + MediaName(index, png);
-        zip_int64_t at = zip_file_add(zip_, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        zip_int64_t at =
+            zip_file_add(zip_, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (at < 0) {
             zip_source_free(source);
             return false;
@@ -142,7 +143,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     bool AddText(const std::string& name, const std::string& text) {
         void* copy = ::malloc(text.size());
         if (!copy) return false;
@@ -189,7 +190,8 @@ private:
                    "<ofd:Document xmlns:ofd=\"%s\">\n"
                    "  <ofd:CommonData>\n"
                    "    <ofd:MaxUnitID>%d</ofd:MaxUnitID>\n"
-                   "    <ofd:PageArea><ofd:PhysicalBox>0 0 %.3f %.3f</ofd:PhysicalBox></ofd:PageArea>\n"
+                   "    <ofd:PageArea><ofd:PhysicalBox>0 0 %.3f "
+                   "%.3f</ofd:PhysicalBox></ofd:PageArea>\n"
                    "    <ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>\n"
                    "  </ofd:CommonData>\n"
                    "  <ofd:Pages>\n",
@@ -205,10 +207,11 @@ private:
                 "    <ofd:MultiMedia ID=\"%d\" Type=\"Image\" Format=\"%s\">"
                 "<ofd:MediaFile>%s</ofd:MediaFile></ofd:MultiMedia>\n",
                 MediaId(i), pages_[i].png ? "PNG" : "JPEG", MediaName(i, pages_[i].png).c_str());
-        return Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n"
-                      "  <ofd:MultiMedias>\n",
-                      kNamespace) +
+        return Format(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n"
+                   "  <ofd:MultiMedias>\n",
+                   kNamespace) +
                media + "  </ofd:MultiMedias>\n</ofd:Res>\n";
     }
 

@@ -9,7 +9,7 @@
 namespace jzimgfmt {
 
 class PageWriter {
-public:
+  public:
     virtual ~PageWriter() = default;
     // The handle's kind: JZ_FMT_TIF, JZ_FMT_PDF or JZ_FMT_OFD.
     virtual int Kind() const = 0;

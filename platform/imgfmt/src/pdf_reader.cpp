@@ -120,14 +120,17 @@ bool DecodeEmbedded(const EmbeddedImage& image, const LoadRequest& request, Load
     if (image.stream.empty()) return false;
     std::string_view d = image.dict;
     // A Decode array remaps the samples; Poppler's rendering honours it.
-    if (d.find("/Decode [") != std::string_view::npos || d.find("/Decode[") != std::string_view::npos)
+    if (d.find("/Decode [") != std::string_view::npos ||
+        d.find("/Decode[") != std::string_view::npos)
         return false;
     if (d.find("/DCTDecode") != std::string_view::npos) {
         ByteView bytes{reinterpret_cast<const uint8_t*>(image.stream.data()), image.stream.size()};
-        return ReadJpeg(bytes, request, out) && out.info.width == static_cast<uint32_t>(image.width) &&
+        return ReadJpeg(bytes, request, out) &&
+               out.info.width == static_cast<uint32_t>(image.width) &&
                out.info.height == static_cast<uint32_t>(image.height);
     }
-    if (d.find("/CCITTFaxDecode") == std::string_view::npos || d.find("/K -1") == std::string_view::npos ||
+    if (d.find("/CCITTFaxDecode") == std::string_view::npos ||
+        d.find("/K -1") == std::string_view::npos ||
         d.find("/EncodedByteAlign true") != std::string_view::npos || image.bits != 1)
         return false;
     Bytes tiff = WrapG4(image.stream, image.width, image.height);
@@ -135,7 +138,8 @@ bool DecodeEmbedded(const EmbeddedImage& image, const LoadRequest& request, Load
     if (d.find("/BlackIs1 true") != std::string_view::npos && out.image) {
         JzImageInfo info = InfoOf(out.image.get());
         uint8_t* data = DataOf(out.image.get());
-        for (size_t i = 0; i < size_t{info.stride} * info.height; ++i) data[i] = static_cast<uint8_t>(~data[i]);
+        for (size_t i = 0; i < size_t{info.stride} * info.height; ++i)
+            data[i] = static_cast<uint8_t>(~data[i]);
     }
     return true;
 }
@@ -182,8 +186,10 @@ bool ReadPdf(ByteView data, const LoadRequest& request, Loaded& out) {
         out = Loaded{};
     }
     if (xdpi > 2400 || ydpi > 2400) return false;
-    double width = std::ceil(w_pt * xdpi / 72.0 - 0.001), height = std::ceil(h_pt * ydpi / 72.0 - 0.001);
-    if (!AcceptableSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 32)) return false;
+    double width = std::ceil(w_pt * xdpi / 72.0 - 0.001),
+           height = std::ceil(h_pt * ydpi / 72.0 - 0.001);
+    if (!AcceptableSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 32))
+        return false;
     out.info = JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height), stored, 0,
                            JZ_ORIGIN_TOP};
     if (request.info_only) return true;
@@ -194,7 +200,8 @@ bool ReadPdf(ByteView data, const LoadRequest& request, Loaded& out) {
                                                      : poppler::image::format_gray8);
     poppler::image rendered = renderer.render_page(page.get(), xdpi, ydpi);
     if (!rendered.is_valid() || rendered.width() <= 0 || rendered.height() <= 0) return false;
-    uint32_t w = static_cast<uint32_t>(rendered.width()), h = static_cast<uint32_t>(rendered.height());
+    uint32_t w = static_cast<uint32_t>(rendered.width()),
+             h = static_cast<uint32_t>(rendered.height());
     ImagePtr image = CreateImage(w, h, stored);
     if (!image) return false;
     JzImageInfo info = InfoOf(image.get());

@@ -31,7 +31,7 @@ std::string Format(const char* format, ...) {
 }
 
 class PdfPageWriter : public PageWriter {
-public:
+  public:
     bool Open(const char* path) {
         // The binary comment line tells transfer tools the file is binary.
         return file_.Open(path) && file_.Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") &&
@@ -50,9 +50,10 @@ public:
         if (info.type == JZ_IMAGE_BW) {
             if (!EncodeG4(image, g4)) return false;
             coded = ByteView{g4.data(), g4.size()};
-            filter = Format("/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                            "/DecodeParms << /K -1 /Columns %u /Rows %u >>",
-                            info.width, info.height);
+            filter = Format(
+                "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                "/DecodeParms << /K -1 /Columns %u /Rows %u >>",
+                info.width, info.height);
         } else {
             if (!EncodeJpeg(image, options.jpeg_quality, jpeg)) return false;
             coded = jpeg.View();
@@ -89,8 +90,8 @@ public:
         if (failed_ || pages_.empty()) return false;
         std::string kids;
         for (int page : pages_) kids += Format("%d 0 R ", page);
-        bool ok = BeginObject(kPageTree) &&
-                  file_.Write(Format("<< /Type /Pages /Kids [ ")) && file_.Write(kids) &&
+        bool ok = BeginObject(kPageTree) && file_.Write(Format("<< /Type /Pages /Kids [ ")) &&
+                  file_.Write(kids) &&
                   file_.Write(Format("] /Count %zu >>\nendobj\n", pages_.size()));
         uint64_t xref = file_.Offset();
         ok = ok && file_.Write(Format("xref\n0 %zu\n0000000000 65535 f \n", offsets_.size() + 1));
@@ -102,7 +103,7 @@ public:
         return ok && file_.Commit();
     }
 
-private:
+  private:
     int NextObject() const { return static_cast<int>(offsets_.size()) + 1; }
 
     // Objects are numbered in the order their offsets are recorded, except

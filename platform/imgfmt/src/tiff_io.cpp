@@ -118,15 +118,16 @@ bool WriteTiffPage(TIFF* tif, JzImage image, int compression, int jpeg_quality) 
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     if (TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) != 1) return false;
     // Our 1-bit pixels are black when set, which is MinIsWhite.
-    uint16_t photometric = bw ? PHOTOMETRIC_MINISWHITE
-                              : rgb ? (jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB)
-                                    : PHOTOMETRIC_MINISBLACK;
+    uint16_t photometric = bw    ? PHOTOMETRIC_MINISWHITE
+                           : rgb ? (jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB)
+                                 : PHOTOMETRIC_MINISBLACK;
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     if (jpeg) {
         TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::clamp(jpeg_quality, 1, 100));
         if (rgb) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
-    if (compression == COMPRESSION_LZW && !bw) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (compression == COMPRESSION_LZW && !bw)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
 
     Bytes strip;
@@ -138,8 +139,10 @@ bool WriteTiffPage(TIFF* tif, JzImage image, int compression, int jpeg_quality) 
     for (uint32_t top = 0, index = 0; top < info.height; top += rows, ++index) {
         uint32_t n = std::min(rows, info.height - top);
         for (uint32_t y = 0; y < n; ++y)
-            std::memcpy(strip.data() + size_t{y} * row_bytes, RowOf(image, info, top + y), row_bytes);
-        if (TIFFWriteEncodedStrip(tif, index, strip.data(), tmsize_t{row_bytes} * n) < 0) return false;
+            std::memcpy(strip.data() + size_t{y} * row_bytes, RowOf(image, info, top + y),
+                        row_bytes);
+        if (TIFFWriteEncodedStrip(tif, index, strip.data(), tmsize_t{row_bytes} * n) < 0)
+            return false;
     }
     return TIFFWriteDirectory(tif) == 1;
 }

@@ -28,7 +28,8 @@ bool ReadLayout(TIFF* tif, Layout& l) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) return false;
-    bool grey_kind = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
+    bool grey_kind =
+        l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
     bool plain = !TIFFIsTiled(tif) && (l.planar == PLANARCONFIG_CONTIG || l.samples == 1);
     if (grey_kind && l.samples == 1 && l.bits == 1) {
         l.stored = JZ_IMAGE_BW;
@@ -81,7 +82,8 @@ bool ReadStrips(TIFF* tif, const Layout& l, JzImage image) {
     uint32_t rows = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
     if (rows == 0 || rows > l.height) rows = l.height;
-    uint32_t ours = l.stored == JZ_IMAGE_BW ? (l.width + 7) / 8 : l.width * (l.stored == JZ_IMAGE_RGB ? 3 : 1);
+    uint32_t ours =
+        l.stored == JZ_IMAGE_BW ? (l.width + 7) / 8 : l.width * (l.stored == JZ_IMAGE_RGB ? 3 : 1);
     if (row_bytes < static_cast<tmsize_t>(ours)) return false;
     Bytes strip;
     try {

@@ -28,7 +28,7 @@ int FitCompression(JzImage image, const JzSaveOptions& options, ImagePtr& bileve
 }
 
 class TiffPageWriter : public PageWriter {
-public:
+  public:
     explicit TiffPageWriter(const char* path) : path_(path), tif_(OpenTiffFile(path, "w")) {}
     ~TiffPageWriter() override {
         if (tif_) {
@@ -63,7 +63,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     std::string path_;
     TiffPtr tif_;
     int pages_ = 0;

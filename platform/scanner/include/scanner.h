@@ -26,11 +26,11 @@ enum {
     JZ_SCANNER_OK = 0,
     JZ_SCANNER_ERR_INVALID_PARAMETER = 0x100,
     JZ_SCANNER_ERR_INSUFFICIENT_MEMORY = 0x102,  // also: "buffer too small, length given"
-    JZ_SCANNER_ERR_ACCESS_DENIED = 0x103,         // authorisation required / option locked
+    JZ_SCANNER_ERR_ACCESS_DENIED = 0x103,        // authorisation required / option locked
     JZ_SCANNER_ERR_IO_PENDING = 0x104,
-    JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM = 0x105,    // value adjusted and written back
-    JZ_SCANNER_ERR_RELOAD_OPT_PARAM = 0x106,      // other options' values changed
-    JZ_SCANNER_ERR_NO_DATA = 0x10A,               // end of the image
+    JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM = 0x105,  // value adjusted and written back
+    JZ_SCANNER_ERR_RELOAD_OPT_PARAM = 0x106,    // other options' values changed
+    JZ_SCANNER_ERR_NO_DATA = 0x10A,             // end of the image
     JZ_SCANNER_ERR_OUT_OF_RANGE = 0x10C,
     JZ_SCANNER_ERR_IO = 0x10D,
     JZ_SCANNER_ERR_TIMEOUT = 0x10E,
@@ -47,14 +47,14 @@ enum {
     JZ_SCANNER_EVENT_NONE = 0,
     JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO = 1,  // host answers 0 when it takes pages as events
     JZ_SCANNER_EVENT_IS_MEMORY_ENOUGH = 2,
-    JZ_SCANNER_EVENT_NEED_AUTH = 3,         // data: jz_scanner_auth_request
-    JZ_SCANNER_EVENT_DEVICE_ARRIVED = 4,    // data: jz_scanner_device_event
-    JZ_SCANNER_EVENT_DEVICE_LEFT = 5,       // data: jz_scanner_device_event
-    JZ_SCANNER_EVENT_STATUS = 6,            // data: text
-    JZ_SCANNER_EVENT_ERROR = 7,             // data: text; *len non-zero: flag
-    JZ_SCANNER_EVENT_WORKING = 8,           // data: text
-    JZ_SCANNER_EVENT_IMAGE_OK = 10,         // data: jz_scanner_image
-    JZ_SCANNER_EVENT_SCAN_FINISHED = 11,    // data: text; *len: flag (non-zero after a fault)
+    JZ_SCANNER_EVENT_NEED_AUTH = 3,       // data: jz_scanner_auth_request
+    JZ_SCANNER_EVENT_DEVICE_ARRIVED = 4,  // data: jz_scanner_device_event
+    JZ_SCANNER_EVENT_DEVICE_LEFT = 5,     // data: jz_scanner_device_event
+    JZ_SCANNER_EVENT_STATUS = 6,          // data: text
+    JZ_SCANNER_EVENT_ERROR = 7,           // data: text; *len non-zero: flag
+    JZ_SCANNER_EVENT_WORKING = 8,         // data: text
+    JZ_SCANNER_EVENT_IMAGE_OK = 10,       // data: jz_scanner_image
+    JZ_SCANNER_EVENT_SCAN_FINISHED = 11,  // data: text; *len: flag (non-zero after a fault)
     JZ_SCANNER_EVENT_ABOUT_INFORMATION = 12,
     JZ_SCANNER_EVENT_SCANNER_CLOSED = 13,
 };
@@ -98,7 +98,7 @@ enum {
 
 // Image format block of JZ_SCANNER_CONTROL_GET/SET_IMAGE_FORMAT.
 typedef struct jz_scanner_image_format {
-    int32_t format;       // 2 bitmap (default), 0 raw rows, 4 JPEG
+    int32_t format;  // 2 bitmap (default), 0 raw rows, 4 JPEG
     int32_t reserved;
     int32_t compression;  // 0 none, 5 CCITT group 4
     int32_t option;
@@ -109,20 +109,20 @@ typedef struct jz_scanner_image_format {
 // file. The result is malloc'ed by the driver and must be handed back with
 // JZ_SCANNER_CONTROL_FREE_CONVERTED.
 typedef struct jz_scanner_convert_request {
-    int32_t src_format;       // 2: bitmap
+    int32_t src_format;  // 2: bitmap
     int32_t reserved1;
     int32_t src_compression;  // 0
     int32_t reserved2;
-    int32_t src_is_file;      // 1: path names the source file
+    int32_t src_is_file;  // 1: path names the source file
     const char* path;
     uint32_t path_length;
-    int32_t dst_format;       // 2: bitmap
+    int32_t dst_format;  // 2: bitmap
     int32_t reserved3;
     int32_t dst_compression;  // 5: CCITT group 4
     int32_t dst_option1;
     int32_t dst_option2;
-    uint8_t* result;          // out
-    uint32_t result_length;   // out
+    uint8_t* result;         // out
+    uint32_t result_length;  // out
 } jz_scanner_convert_request;
 
 // Tone curve block: a zero word, four point counts, four curves of up to four
@@ -176,14 +176,14 @@ typedef struct jz_scanner_auth_request {
 
 // Payload of IMAGE_OK; the first 24 bytes have the SANE_Parameters layout.
 typedef struct jz_scanner_image {
-    int32_t format;          // 0 grey (also 1-bit), 1 RGB
+    int32_t format;  // 0 grey (also 1-bit), 1 RGB
     int32_t last_frame;
     int32_t bytes_per_line;
     int32_t pixels_per_line;
     int32_t lines;
-    int32_t depth;           // 1 or 8; 1-bit rows: bit 1 black, 0 white (SANE's lineart), high bit first
+    int32_t depth;  // 1 or 8; 1-bit rows: bit 1 black, 0 white (SANE's lineart), high bit first
     uint8_t reserved[8];
-    uint8_t* data;           // lines * bytes_per_line bytes, top row first
+    uint8_t* data;  // lines * bytes_per_line bytes, top row first
 } jz_scanner_image;
 
 JZ_SCANNER_API int jz_scanner_set_sane_info(const char* backend_name, const char* version);

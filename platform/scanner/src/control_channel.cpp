@@ -1,8 +1,5 @@
 #include "control_channel.h"
 
-#include "device_registry.h"
-#include "driver_log.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "device_registry.h"
+#include "driver_log.h"
 
 namespace vscanner {
 namespace {
@@ -28,7 +28,8 @@ UniqueFd Listen(const std::string& path) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) return {};
     ::unlink(path.c_str());
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.Get(), 8) != 0) {
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd.Get(), 8) != 0) {
         Log(3, "control socket '%s' cannot listen: %s", path.c_str(), std::strerror(errno));
         return {};
     }

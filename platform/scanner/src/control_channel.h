@@ -8,17 +8,17 @@
 // command took effect (and after its arrival/left event was delivered).
 #pragma once
 
-#include "device_config.h"
-#include "unique_fd.h"
-
 #include <string>
 #include <thread>
+
+#include "device_config.h"
+#include "unique_fd.h"
 
 namespace vscanner {
 
 // Receives hot-plug changes to announce them to the host.
 class DeviceEvents {
-public:
+  public:
     virtual ~DeviceEvents() = default;
     virtual void Arrived(const DeviceConfig& device) = 0;
     virtual void Left(const DeviceConfig& device) = 0;
@@ -28,13 +28,13 @@ public:
 std::string RunControlCommand(const std::string& line, DeviceEvents& events);
 
 class DeviceMonitor {
-public:
+  public:
     explicit DeviceMonitor(DeviceEvents& events);
     ~DeviceMonitor();
     DeviceMonitor(const DeviceMonitor&) = delete;
     DeviceMonitor& operator=(const DeviceMonitor&) = delete;
 
-private:
+  private:
     void Run();
     void Serve();
 

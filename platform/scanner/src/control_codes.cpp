@@ -1,12 +1,11 @@
 // jz_scanner_control: one table from control code to handler.
-#include "device_controls.h"
-
-#include "driver_log.h"
-#include "paper_sizes.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "device_controls.h"
+#include "driver_log.h"
+#include "paper_sizes.h"
 
 namespace vscanner {
 namespace {
@@ -40,16 +39,19 @@ int WriteText(void* data, unsigned int* len, const std::string& text) {
 }
 
 int GetFormat(ControlContext& context, void* data, unsigned int* len) {
-    if (!data || (len && *len < sizeof(jz_scanner_image_format))) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    if (!data || (len && *len < sizeof(jz_scanner_image_format)))
+        return JZ_SCANNER_ERR_INVALID_PARAMETER;
     std::memcpy(data, &context.controls.format, sizeof context.controls.format);
     return JZ_SCANNER_OK;
 }
 
 int SetFormat(ControlContext& context, void* data, unsigned int* len) {
-    if (!data || (len && *len < sizeof(jz_scanner_image_format))) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    if (!data || (len && *len < sizeof(jz_scanner_image_format)))
+        return JZ_SCANNER_ERR_INVALID_PARAMETER;
     jz_scanner_image_format format;
     std::memcpy(&format, data, sizeof format);
-    if (format.format != 0 && format.format != 2 && format.format != 4) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    if (format.format != 0 && format.format != 2 && format.format != 4)
+        return JZ_SCANNER_ERR_INVALID_PARAMETER;
     context.controls.format = format;
     return JZ_SCANNER_OK;
 }
@@ -68,14 +70,18 @@ int SetPowerOff(ControlContext& context, void* data, unsigned int*) {
 
 int SerialNumber(ControlContext& context, void* data, unsigned int* len) {
     char serial[64];
-    std::snprintf(serial, sizeof serial, "VS%04X%04X%06llu", context.device.config.vid, context.device.config.pid,
-                  static_cast<unsigned long long>(context.device.id));
+    std::snprintf(serial, sizeof serial, "VS%04X%04X%06llu", context.device.config.vid,
+                  context.device.config.pid, static_cast<unsigned long long>(context.device.id));
     return WriteText(data, len, serial);
 }
 
-int FirmwareVersion(ControlContext&, void* data, unsigned int* len) { return WriteText(data, len, "FW 2.3.1"); }
+int FirmwareVersion(ControlContext&, void* data, unsigned int* len) {
+    return WriteText(data, len, "FW 2.3.1");
+}
 
-int DriverVersion(ControlContext&, void* data, unsigned int* len) { return WriteText(data, len, "vscanner 1.0.0"); }
+int DriverVersion(ControlContext&, void* data, unsigned int* len) {
+    return WriteText(data, len, "vscanner 1.0.0");
+}
 
 int RollerCount(ControlContext& context, void* data, unsigned int* len) {
     return WriteText(data, len, std::to_string(Registry().SheetsFed(context.device.id)));
@@ -143,8 +149,10 @@ int PaperSizeOf(ControlContext& context, void* data, unsigned int* len) {
     if (!LookupPaper(name, paper)) {
         // The source-dependent entries measure the device's own sheet.
         if (!LookupPaper(context.device.config.source.paper, paper)) LookupPaper("A4", paper);
-        if (name == "最大扫描尺寸") paper = {name, kMaxWidthMm, kMaxHeightMm};
-        else if (name != "匹配原始尺寸" && name != "最大扫描尺寸自动裁切") return JZ_SCANNER_ERR_INVALID_PARAMETER;
+        if (name == "最大扫描尺寸")
+            paper = {name, kMaxWidthMm, kMaxHeightMm};
+        else if (name != "匹配原始尺寸" && name != "最大扫描尺寸自动裁切")
+            return JZ_SCANNER_ERR_INVALID_PARAMETER;
     }
     unsigned int width = static_cast<unsigned int>(paper.width_mm + 0.5);
     unsigned int height = static_cast<unsigned int>(paper.height_mm + 0.5);
@@ -161,7 +169,8 @@ int Release(ControlContext&, void* data, unsigned int*) { return FreeConverted(d
 int OptionNotice(ControlContext&, void* data, unsigned int*) {
     if (!data) return JZ_SCANNER_ERR_INVALID_PARAMETER;
     const auto* notice = static_cast<const jz_scanner_option_status_notice*>(data);
-    Log(0, "option %d is now %s (%d masters)", notice->option, notice->active ? "active" : "inactive", notice->count);
+    Log(0, "option %d is now %s (%d masters)", notice->option,
+        notice->active ? "active" : "inactive", notice->count);
     return JZ_SCANNER_OK;
 }
 

@@ -1,11 +1,10 @@
 // The control channel's commands, one table entry each.
-#include "control_channel.h"
+#include <cstdlib>
 
+#include "control_channel.h"
 #include "device_registry.h"
 #include "driver_log.h"
 #include "json.h"
-
-#include <cstdlib>
 
 namespace vscanner {
 namespace {
@@ -33,7 +32,8 @@ std::string Plug(const std::string& args, DeviceEvents& events) {
     DeviceConfig device;
     std::string error;
     if (!ParseDevice(object.get(), device, error)) return error;
-    if (!Registry().Plug(device)) return "a device named '" + device.name + "' is already plugged in";
+    if (!Registry().Plug(device))
+        return "a device named '" + device.name + "' is already plugged in";
     events.Arrived(device);
     return {};
 }
@@ -68,7 +68,8 @@ std::string DoubleFeed(const std::string& name, DeviceEvents&) {
 
 std::string Cover(const std::string& args, DeviceEvents&) {
     std::string name, state;
-    if (!SplitLast(args, name, state) || (state != "open" && state != "closed")) return "usage: cover NAME open|closed";
+    if (!SplitLast(args, name, state) || (state != "open" && state != "closed"))
+        return "usage: cover NAME open|closed";
     return Registry().SetCover(name, state == "open") ? "" : Unknown(name);
 }
 

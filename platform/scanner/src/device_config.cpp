@@ -1,11 +1,11 @@
 #include "device_config.h"
 
-#include "driver_log.h"
-#include "json.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "driver_log.h"
+#include "json.h"
 
 namespace vscanner {
 namespace {
@@ -156,8 +156,9 @@ std::vector<DeviceConfig> LoadConfiguredDevices() {
         Log(3, "device file '%s' cannot be read or is not JSON", path);
         return {};
     }
-    const cJSON* list = cJSON_IsArray(root.get()) ? root.get()
-                                                  : cJSON_GetObjectItemCaseSensitive(root.get(), "devices");
+    const cJSON* list = cJSON_IsArray(root.get())
+                            ? root.get()
+                            : cJSON_GetObjectItemCaseSensitive(root.get(), "devices");
     std::vector<DeviceConfig> devices;
     const cJSON* object = nullptr;
     cJSON_ArrayForEach(object, list) {

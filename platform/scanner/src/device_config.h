@@ -20,13 +20,13 @@ struct PlannedFault {
 };
 
 struct PageSourceConfig {
-    bool folder = false;            // pages from image files instead of generated ones
+    bool folder = false;  // pages from image files instead of generated ones
     std::string folder_path;
-    std::string paper = "A4";       // generated sheet size
-    std::vector<int> rotate;        // content rotation per side (0/90/180/270), cycled
-    std::vector<double> skew;       // skew in degrees per side, cycled
-    std::vector<int> blank_sides;   // 1-based side numbers (front of sheet k = 2k-1)
-    bool blank_backs = false;       // every back side is blank
+    std::string paper = "A4";      // generated sheet size
+    std::vector<int> rotate;       // content rotation per side (0/90/180/270), cycled
+    std::vector<double> skew;      // skew in degrees per side, cycled
+    std::vector<int> blank_sides;  // 1-based side numbers (front of sheet k = 2k-1)
+    bool blank_backs = false;      // every back side is blank
 };
 
 struct DeviceConfig {
@@ -36,13 +36,13 @@ struct DeviceConfig {
     std::string type;
     uint16_t vid = 0;
     uint16_t pid = 0;
-    bool network = false;           // left out of local-only enumeration
+    bool network = false;  // left out of local-only enumeration
     bool requires_auth = false;
     std::string user;
     std::string password;
-    double pages_per_minute = 0;    // 0: as fast as possible
-    int paper = 50;                 // sheets in the feeder at arrival
-    bool reload = true;             // an empty feeder is refilled at the next start
+    double pages_per_minute = 0;  // 0: as fast as possible
+    int paper = 50;               // sheets in the feeder at arrival
+    bool reload = true;           // an empty feeder is refilled at the next start
     PageSourceConfig source;
     std::vector<PlannedFault> faults;
     std::vector<std::string> locked;  // option titles or names that refuse changes

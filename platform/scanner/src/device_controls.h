@@ -1,11 +1,11 @@
 // Device-side settings reached through jz_scanner_control rather than options.
 #pragma once
 
-#include "device_registry.h"
-#include "scanner.h"
-
 #include <array>
 #include <cstdint>
+
+#include "device_registry.h"
+#include "scanner.h"
 
 namespace vscanner {
 

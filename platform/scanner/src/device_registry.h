@@ -6,12 +6,12 @@
 // never calls out while holding it.
 #pragma once
 
-#include "device_config.h"
-
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "device_config.h"
 
 namespace vscanner {
 
@@ -27,7 +27,7 @@ struct PresentDevice {
 };
 
 class DeviceRegistry {
-public:
+  public:
     // Replaces every device by the configured ones (all present, feeders full).
     void Reset(std::vector<DeviceConfig> devices);
     // false when a device of that name is already present.
@@ -53,7 +53,7 @@ public:
     bool PaperReady(DeviceId id) const;
     int SheetsFed(DeviceId id) const;
 
-private:
+  private:
     struct State {
         DeviceId id = 0;
         DeviceConfig config;

@@ -1,11 +1,11 @@
 #include "driver.h"
 
-#include "device_registry.h"
-#include "driver_log.h"
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "device_registry.h"
+#include "driver_log.h"
 
 namespace vscanner {
 namespace {
@@ -69,13 +69,14 @@ int Driver::Enumerate(jz_scanner_device* array, int* count, int local_only) {
     return JZ_SCANNER_OK;
 }
 
-int Driver::Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user, const char* password,
-                 char* resource) {
+int Driver::Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
+                 const char* password, char* resource) {
     if (!handle || !name) return JZ_SCANNER_ERR_INVALID_PARAMETER;
     PresentDevice device;
     if (!Registry().Find(name, device)) return JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT;
     const DeviceConfig& config = device.config;
-    if (config.requires_auth && (!user || !password || config.user != user || config.password != password)) {
+    if (config.requires_auth &&
+        (!user || !password || config.user != user || config.password != password)) {
         if (resource) std::snprintf(resource, 128, "vscanner://%s", config.name.c_str());
         Log(2, "open '%s': authorisation required", name);
         return JZ_SCANNER_ERR_ACCESS_DENIED;
@@ -111,8 +112,12 @@ std::shared_ptr<ScanSession> Driver::Session(SCANNERHANDLE handle) {
     return found == sessions_.end() ? nullptr : found->second;
 }
 
-void Driver::Arrived(const DeviceConfig& device) { sink_.Device(JZ_SCANNER_EVENT_DEVICE_ARRIVED, device); }
+void Driver::Arrived(const DeviceConfig& device) {
+    sink_.Device(JZ_SCANNER_EVENT_DEVICE_ARRIVED, device);
+}
 
-void Driver::Left(const DeviceConfig& device) { sink_.Device(JZ_SCANNER_EVENT_DEVICE_LEFT, device); }
+void Driver::Left(const DeviceConfig& device) {
+    sink_.Device(JZ_SCANNER_EVENT_DEVICE_LEFT, device);
+}
 
 }  // namespace vscanner

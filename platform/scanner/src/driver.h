@@ -3,25 +3,25 @@
 // never held while an event is delivered or a thread is joined.
 #pragma once
 
-#include "control_channel.h"
-#include "event_sink.h"
-#include "scan_session.h"
-
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "control_channel.h"
+#include "event_sink.h"
+#include "scan_session.h"
+
 namespace vscanner {
 
 class Driver : public DeviceEvents {
-public:
+  public:
     static Driver& Instance();
 
     int Initialize(jz_scanner_callback callback);
     int Uninitialize();
     int Enumerate(jz_scanner_device* array, int* count, int local_only);
-    int Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user, const char* password,
-             char* resource);
+    int Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
+             const char* password, char* resource);
     int Close(SCANNERHANDLE handle);
     // The session of a handle, or null for unknown handles.
     std::shared_ptr<ScanSession> Session(SCANNERHANDLE handle);
@@ -29,7 +29,7 @@ public:
     void Arrived(const DeviceConfig& device) override;
     void Left(const DeviceConfig& device) override;
 
-private:
+  private:
     std::mutex lock_;
     EventSink sink_;
     std::unique_ptr<DeviceMonitor> monitor_;

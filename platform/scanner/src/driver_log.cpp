@@ -19,7 +19,8 @@ struct LogFile {
 LogFile& TheLog() {
     static LogFile* log = [] {
         auto* made = new LogFile;
-        if (const char* path = std::getenv("SCANHOST_VSCANNER_LOG"); path && *path) made->path = path;
+        if (const char* path = std::getenv("SCANHOST_VSCANNER_LOG"); path && *path)
+            made->path = path;
         if (const char* level = std::getenv("SCANHOST_VSCANNER_LOG_LEVEL"); level && *level)
             made->min_level = std::atoi(level);
         return made;

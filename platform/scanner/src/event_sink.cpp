@@ -10,16 +10,18 @@ void EventSink::SetCallback(jz_scanner_callback callback) {
     callback_ = callback;
 }
 
-int EventSink::Deliver(SCANNERHANDLE handle, int event, void* data, unsigned int* len, int unanswered) {
+int EventSink::Deliver(SCANNERHANDLE handle, int event, void* data, unsigned int* len,
+                       int unanswered) {
     std::lock_guard<std::mutex> guard(lock_);
     Log(0, "event %d for handle %p", event, handle);
     return callback_ ? callback_(handle, event, data, len, nullptr) : unanswered;
 }
 
 int EventSink::Text(SCANNERHANDLE handle, int event, const std::string& text, unsigned int flag) {
-    unsigned int value = (event == JZ_SCANNER_EVENT_ERROR || event == JZ_SCANNER_EVENT_SCAN_FINISHED)
-                             ? flag
-                             : static_cast<unsigned int>(text.size());
+    unsigned int value =
+        (event == JZ_SCANNER_EVENT_ERROR || event == JZ_SCANNER_EVENT_SCAN_FINISHED)
+            ? flag
+            : static_cast<unsigned int>(text.size());
     Log(1, "event %d: %s", event, text.c_str());
     return Deliver(handle, event, const_cast<char*>(text.c_str()), &value);
 }
@@ -28,7 +30,8 @@ int EventSink::Device(int event, const DeviceConfig& device) {
     jz_scanner_device_event record{device.name.c_str(), device.vendor.c_str(), device.model.c_str(),
                                    device.type.c_str()};
     unsigned int size = sizeof record;
-    Log(1, "device %s: %s", event == JZ_SCANNER_EVENT_DEVICE_ARRIVED ? "arrived" : "left", device.name.c_str());
+    Log(1, "device %s: %s", event == JZ_SCANNER_EVENT_DEVICE_ARRIVED ? "arrived" : "left",
+        device.name.c_str());
     return Deliver(nullptr, event, &record, &size);
 }
 

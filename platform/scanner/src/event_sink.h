@@ -4,18 +4,18 @@
 // jz_scanner_uninitialize.
 #pragma once
 
-#include "scanner.h"
-
 #include <cstdint>
 #include <mutex>
 #include <string>
+
+#include "scanner.h"
 
 namespace vscanner {
 
 struct DeviceConfig;
 
 class EventSink {
-public:
+  public:
     void SetCallback(jz_scanner_callback callback);
     // The callback's answer, or `unanswered` when no callback is set.
     int Deliver(SCANNERHANDLE handle, int event, void* data, unsigned int* len, int unanswered = 0);
@@ -23,7 +23,7 @@ public:
     int Text(SCANNERHANDLE handle, int event, const std::string& text, unsigned int flag = 0);
     int Device(int event, const DeviceConfig& device);
 
-private:
+  private:
     std::mutex lock_;
     jz_scanner_callback callback_ = nullptr;
 };

@@ -1,12 +1,11 @@
 // The exported driver contract. Each entry point only forwards into the
 // driver; no exception leaves the library.
-#include "scanner.h"
+#include <exception>
 
 #include "driver.h"
 #include "driver_log.h"
 #include "error_texts.h"
-
-#include <exception>
+#include "scanner.h"
 
 using vscanner::Driver;
 
@@ -36,7 +35,8 @@ int WithSession(SCANNERHANDLE handle, Call call) {
 extern "C" {
 
 int jz_scanner_set_sane_info(const char* backend_name, const char* version) {
-    vscanner::Log(1, "host backend %s %s", backend_name ? backend_name : "?", version ? version : "?");
+    vscanner::Log(1, "host backend %s %s", backend_name ? backend_name : "?",
+                  version ? version : "?");
     return JZ_SCANNER_OK;
 }
 
@@ -52,9 +52,10 @@ int jz_scanner_enum(jz_scanner_device* array, int* count, int local_only) {
     return Guarded([&] { return Driver::Instance().Enumerate(array, count, local_only); });
 }
 
-int jz_scanner_open(SCANNERHANDLE* handle, const char* name, int shared, const char* user, const char* password,
-                    void*, char* resource) {
-    return Guarded([&] { return Driver::Instance().Open(handle, name, shared, user, password, resource); });
+int jz_scanner_open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
+                    const char* password, void*, char* resource) {
+    return Guarded(
+        [&] { return Driver::Instance().Open(handle, name, shared, user, password, resource); });
 }
 
 int jz_scanner_close(SCANNERHANDLE handle, int) {
@@ -62,15 +63,20 @@ int jz_scanner_close(SCANNERHANDLE handle, int) {
 }
 
 int jz_scanner_get_parameter(SCANNERHANDLE handle, int option, char* buffer, unsigned int* len) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.GetParameter(option, buffer, len); });
+    return WithSession(handle, [&](vscanner::ScanSession& session) {
+        return session.GetParameter(option, buffer, len);
+    });
 }
 
 int jz_scanner_set_parameter(SCANNERHANDLE handle, int option, void* value, unsigned int len) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.SetParameter(option, value, len); });
+    return WithSession(handle, [&](vscanner::ScanSession& session) {
+        return session.SetParameter(option, value, len);
+    });
 }
 
 int jz_scanner_start(SCANNERHANDLE handle, void*, int count) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.Start(count); });
+    return WithSession(handle,
+                       [&](vscanner::ScanSession& session) { return session.Start(count); });
 }
 
 int jz_scanner_stop(SCANNERHANDLE handle) {
@@ -78,15 +84,18 @@ int jz_scanner_stop(SCANNERHANDLE handle) {
 }
 
 int jz_scanner_get_img_info(SCANNERHANDLE handle, void* params, unsigned int size) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.GetImageInfo(params, size); });
+    return WithSession(
+        handle, [&](vscanner::ScanSession& session) { return session.GetImageInfo(params, size); });
 }
 
 int jz_scanner_read_img_data(SCANNERHANDLE handle, void* buffer, unsigned int* len) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.ReadImageData(buffer, len); });
+    return WithSession(
+        handle, [&](vscanner::ScanSession& session) { return session.ReadImageData(buffer, len); });
 }
 
 int jz_scanner_control(SCANNERHANDLE handle, unsigned int code, void* data, unsigned int* len) {
-    return WithSession(handle, [&](vscanner::ScanSession& session) { return session.Control(code, data, len); });
+    return WithSession(
+        handle, [&](vscanner::ScanSession& session) { return session.Control(code, data, len); });
 }
 
 const char* jz_scanner_err_name(int code) { return vscanner::ErrorName(code); }

@@ -2,15 +2,15 @@
 // can feed real scans through the virtual device. Leptonica reads them: one
 // call covers PNG, JPEG, TIFF, BMP, PNM, GIF and WebP and reports each file's
 // resolution, which gives the sheet its physical size.
-#include "driver_log.h"
-#include "pix_ptr.h"
-#include "page_source.h"
-
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+
+#include "driver_log.h"
+#include "page_source.h"
+#include "pix_ptr.h"
 
 namespace vscanner {
 namespace {
@@ -28,8 +28,8 @@ std::shared_ptr<cairo_surface_t> LoadSurface(const std::string& path, int& dpi) 
     PixPtr rgb(pixConvertTo32(loaded.get()));
     if (!rgb) return nullptr;
     int width = pixGetWidth(rgb.get()), height = pixGetHeight(rgb.get());
-    std::shared_ptr<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
-                                             SurfaceDeleter());
+    std::shared_ptr<cairo_surface_t> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), SurfaceDeleter());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -45,7 +45,7 @@ std::shared_ptr<cairo_surface_t> LoadSurface(const std::string& path, int& dpi) 
 }
 
 class FolderSource : public PageSource {
-public:
+  public:
     explicit FolderSource(const PageSourceConfig& config) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(config.folder_path, error))
@@ -82,7 +82,7 @@ public:
         return page;
     }
 
-private:
+  private:
     std::vector<std::string> files_;
     size_t next_ = 0;
 };

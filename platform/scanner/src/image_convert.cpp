@@ -1,15 +1,14 @@
 // The conversion service of JZ_SCANNER_CONTROL_CONVERT_IMAGE: a bitmap file
 // binarised and written as a CCITT G4 TIFF or a 1-bit BMP, in memory.
-#include "device_controls.h"
-
-#include "driver_log.h"
-#include "pix_ptr.h"
-
 #include <leptonica/allheaders.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "device_controls.h"
+#include "driver_log.h"
+#include "pix_ptr.h"
 
 namespace vscanner {
 namespace {
@@ -19,8 +18,11 @@ constexpr int kCompressionG4 = 5;
 }  // namespace
 
 int ConvertImage(jz_scanner_convert_request* request) {
-    if (!request || !request->path || request->src_is_file != 1) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    std::string path(request->path, request->path_length ? request->path_length : std::char_traits<char>::length(request->path));
+    if (!request || !request->path || request->src_is_file != 1)
+        return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    std::string path(request->path, request->path_length
+                                        ? request->path_length
+                                        : std::char_traits<char>::length(request->path));
     PixPtr source(pixRead(path.c_str()));
     if (!source) {
         Log(3, "convert: '%s' is not a readable image", path.c_str());

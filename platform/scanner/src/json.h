@@ -21,7 +21,8 @@ inline std::string PrintJson(const cJSON* node) {
     return text ? std::string(text.get()) : std::string();
 }
 
-inline std::string JsonString(const cJSON* object, const char* key, const std::string& fallback = {}) {
+inline std::string JsonString(const cJSON* object, const char* key,
+                              const std::string& fallback = {}) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
     return cJSON_IsString(item) ? std::string(item->valuestring) : fallback;
 }

@@ -101,11 +101,13 @@ std::vector<OptionDef> Build() {
         AllOf(Float(kBottom, "扫描区域下侧（mm）", "扫描区域下边界", 0, kMaxHeightMm, 297),
               {{kCustomArea, "==true"}}),
         String(kSource, "扫描页面", "单面、双面或跳过空白页",
-               {text::kSimplex, text::kDuplex, text::kSkipBlank, text::kSkipBlankInvoice, text::kFolded},
+               {text::kSimplex, text::kDuplex, text::kSkipBlank, text::kSkipBlankInvoice,
+                text::kFolded},
                text::kDuplex),
-        AnyOf(Int(kBlankSensitivity, "跳过空白页灵敏度", "数值越大，越容易判定为空白页", 1, 100, 50),
-              {{kSource, std::string("==") + text::kSkipBlank},
-               {kSource, std::string("==") + text::kSkipBlankInvoice}}),
+        AnyOf(
+            Int(kBlankSensitivity, "跳过空白页灵敏度", "数值越大，越容易判定为空白页", 1, 100, 50),
+            {{kSource, std::string("==") + text::kSkipBlank},
+             {kSource, std::string("==") + text::kSkipBlankInvoice}}),
         Int(kResolution, "分辨率", "扫描分辨率（DPI），以 10 为步长", 100, 600, 200),
 
         Group("group-brightness", "亮度"),

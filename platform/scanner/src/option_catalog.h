@@ -28,10 +28,10 @@ struct OptionDef {
     bool has_range = false;
     double min = 0;
     double max = 0;
-    std::vector<std::string> list;    // allowed texts of a string option
+    std::vector<std::string> list;  // allowed texts of a string option
     OptionValue default_value;
     bool advanced = false;
-    bool depend_any = true;           // depend_or when true, else depend_and
+    bool depend_any = true;  // depend_or when true, else depend_and
     std::vector<OptionCondition> depends;
 };
 

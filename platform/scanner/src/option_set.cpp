@@ -1,12 +1,12 @@
 #include "option_set.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "driver_log.h"
 #include "json.h"
 #include "paper_sizes.h"
 #include "scanner.h"
-
-#include <cmath>
-#include <cstring>
 
 namespace vscanner {
 namespace {
@@ -15,12 +15,18 @@ constexpr int kResolutionStep = 10;
 
 const char* TypeText(OptionType type) {
     switch (type) {
-    case OptionType::Group: return "group";
-    case OptionType::Button: return "button";
-    case OptionType::Bool: return "bool";
-    case OptionType::Int: return "int";
-    case OptionType::Float: return "float";
-    case OptionType::String: return "string";
+        case OptionType::Group:
+            return "group";
+        case OptionType::Button:
+            return "button";
+        case OptionType::Bool:
+            return "bool";
+        case OptionType::Int:
+            return "int";
+        case OptionType::Float:
+            return "float";
+        case OptionType::String:
+            return "string";
     }
     return "group";
 }
@@ -29,7 +35,8 @@ cJSON* ValueJson(const OptionValue& value) {
     if (const bool* flag = std::get_if<bool>(&value)) return cJSON_CreateBool(*flag);
     if (const int* number = std::get_if<int>(&value)) return cJSON_CreateNumber(*number);
     if (const double* real = std::get_if<double>(&value)) return cJSON_CreateNumber(*real);
-    if (const std::string* text = std::get_if<std::string>(&value)) return cJSON_CreateString(text->c_str());
+    if (const std::string* text = std::get_if<std::string>(&value))
+        return cJSON_CreateString(text->c_str());
     return nullptr;
 }
 
@@ -37,25 +44,27 @@ cJSON* ValueJson(const OptionValue& value) {
 // catalogue default when it does not fit.
 OptionValue ConfiguredDefault(const OptionDef& def, const cJSON* item) {
     switch (def.type) {
-    case OptionType::Bool:
-        if (cJSON_IsBool(item)) return static_cast<bool>(cJSON_IsTrue(item));
-        break;
-    case OptionType::Int:
-        if (cJSON_IsNumber(item) && item->valuedouble >= def.min && item->valuedouble <= def.max)
-            return static_cast<int>(item->valuedouble);
-        break;
-    case OptionType::Float:
-        if (cJSON_IsNumber(item) && item->valuedouble >= def.min && item->valuedouble <= def.max)
-            return item->valuedouble;
-        break;
-    case OptionType::String:
-        if (cJSON_IsString(item)) {
-            for (const std::string& entry : def.list)
-                if (entry == item->valuestring) return entry;
-        }
-        break;
-    default:
-        break;
+        case OptionType::Bool:
+            if (cJSON_IsBool(item)) return static_cast<bool>(cJSON_IsTrue(item));
+            break;
+        case OptionType::Int:
+            if (cJSON_IsNumber(item) && item->valuedouble >= def.min &&
+                item->valuedouble <= def.max)
+                return static_cast<int>(item->valuedouble);
+            break;
+        case OptionType::Float:
+            if (cJSON_IsNumber(item) && item->valuedouble >= def.min &&
+                item->valuedouble <= def.max)
+                return item->valuedouble;
+            break;
+        case OptionType::String:
+            if (cJSON_IsString(item)) {
+                for (const std::string& entry : def.list)
+                    if (entry == item->valuestring) return entry;
+            }
+            break;
+        default:
+            break;
     }
     return def.default_value;
 }
@@ -69,7 +78,8 @@ OptionSet::OptionSet(const DeviceConfig& device) : defs_(OptionCatalog()) {
         if (!item) item = cJSON_GetObjectItemCaseSensitive(configured.get(), def.name.c_str());
         defaults_.push_back(item ? ConfiguredDefault(def, item) : def.default_value);
         bool locked = false;
-        for (const std::string& entry : device.locked) locked = locked || entry == def.title || entry == def.name;
+        for (const std::string& entry : device.locked)
+            locked = locked || entry == def.title || entry == def.name;
         locked_.push_back(locked);
     }
     values_ = defaults_;
@@ -83,7 +93,8 @@ int OptionSet::Index(const char* name) const {
 
 int OptionSet::Find(const std::string& name_or_title) const {
     for (size_t i = 0; i < defs_.size(); ++i)
-        if (defs_[i].name == name_or_title || defs_[i].title == name_or_title) return static_cast<int>(i) + 1;
+        if (defs_[i].name == name_or_title || defs_[i].title == name_or_title)
+            return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -101,7 +112,8 @@ bool OptionSet::Json(int n, std::string& out) const {
     cJSON_AddStringToObject(object, "desc", def.desc.c_str());
     cJSON_AddStringToObject(object, "type", TypeText(def.type));
     if (cJSON* current = ValueJson(values_[n - 1])) cJSON_AddItemToObject(object, "cur", current);
-    if (cJSON* fallback = ValueJson(defaults_[n - 1])) cJSON_AddItemToObject(object, "default", fallback);
+    if (cJSON* fallback = ValueJson(defaults_[n - 1]))
+        cJSON_AddItemToObject(object, "default", fallback);
     cJSON_AddNumberToObject(object, "size", def.size);
     if (def.has_range) {
         cJSON* range = cJSON_AddObjectToObject(object, "range");
@@ -109,11 +121,13 @@ bool OptionSet::Json(int n, std::string& out) const {
         cJSON_AddNumberToObject(range, "max", def.max);
     } else if (def.type == OptionType::String) {
         cJSON* range = cJSON_AddArrayToObject(object, "range");
-        for (const std::string& entry : def.list) cJSON_AddItemToArray(range, cJSON_CreateString(entry.c_str()));
+        for (const std::string& entry : def.list)
+            cJSON_AddItemToArray(range, cJSON_CreateString(entry.c_str()));
     }
     cJSON_AddStringToObject(object, "category", def.advanced ? "advanced" : "base");
     if (!def.depends.empty()) {
-        cJSON* depends = cJSON_AddArrayToObject(object, def.depend_any ? "depend_or" : "depend_and");
+        cJSON* depends =
+            cJSON_AddArrayToObject(object, def.depend_any ? "depend_or" : "depend_and");
         for (const OptionCondition& condition : def.depends)
             cJSON_AddItemToArray(depends, cJSON_CreateString(ConditionText(condition).c_str()));
     }
@@ -130,58 +144,60 @@ int OptionSet::Set(int n, void* value, unsigned int len) {
         return JZ_SCANNER_ERR_ACCESS_DENIED;
     }
     switch (def.type) {
-    case OptionType::Group:
-        return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    case OptionType::Button:
-        return def.name == opt::kRestore ? RestoreDefaults() : JZ_SCANNER_OK;
-    case OptionType::Bool:
-        if (!value || len < 1) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-        return SetValue(index, *static_cast<const uint8_t*>(value) != 0);
-    case OptionType::Float: {
-        double real = 0;
-        if (value && len == sizeof(double)) {
-            std::memcpy(&real, value, sizeof real);
-        } else if (value && len == sizeof(float)) {
-            float single = 0;
-            std::memcpy(&single, value, sizeof single);
-            real = single;
-        } else {
+        case OptionType::Group:
+            return JZ_SCANNER_ERR_INVALID_PARAMETER;
+        case OptionType::Button:
+            return def.name == opt::kRestore ? RestoreDefaults() : JZ_SCANNER_OK;
+        case OptionType::Bool:
+            if (!value || len < 1) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+            return SetValue(index, *static_cast<const uint8_t*>(value) != 0);
+        case OptionType::Float: {
+            double real = 0;
+            if (value && len == sizeof(double)) {
+                std::memcpy(&real, value, sizeof real);
+            } else if (value && len == sizeof(float)) {
+                float single = 0;
+                std::memcpy(&single, value, sizeof single);
+                real = single;
+            } else {
+                return JZ_SCANNER_ERR_INVALID_PARAMETER;
+            }
+            if (!std::isfinite(real) || real < def.min || real > def.max)
+                return JZ_SCANNER_ERR_OUT_OF_RANGE;
+            return SetValue(index, real);
+        }
+        case OptionType::Int: {
+            if (!value || len < sizeof(int32_t)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+            int32_t number = 0;
+            std::memcpy(&number, value, sizeof number);
+            if (def.name == opt::kScanCount && number == -1) {
+                // -1 is how hosts ask for continuous scanning through the count.
+                OptionValue old_mode = values_[Index(opt::kFeedMode)];
+                Assign(Index(opt::kFeedMode), std::string(text::kContinuous));
+                return old_mode != values_[Index(opt::kFeedMode)] ? JZ_SCANNER_ERR_RELOAD_OPT_PARAM
+                                                                  : JZ_SCANNER_OK;
+            }
+            if (number < def.min || number > def.max) return JZ_SCANNER_ERR_OUT_OF_RANGE;
+            int32_t applied = number;
+            if (def.name == opt::kResolution) {
+                applied = (number + kResolutionStep / 2) / kResolutionStep * kResolutionStep;
+                if (applied > def.max) applied = static_cast<int32_t>(def.max);
+            }
+            int result = SetValue(index, static_cast<int>(applied));
+            if (applied != number) {
+                std::memcpy(value, &applied, sizeof applied);
+                if (result == JZ_SCANNER_OK) result = JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM;
+            }
+            return result;
+        }
+        case OptionType::String: {
+            if (!value) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+            const char* text = static_cast<const char*>(value);
+            std::string requested(text, strnlen(text, len));
+            for (const std::string& entry : def.list)
+                if (entry == requested) return SetValue(index, requested);
             return JZ_SCANNER_ERR_INVALID_PARAMETER;
         }
-        if (!std::isfinite(real) || real < def.min || real > def.max) return JZ_SCANNER_ERR_OUT_OF_RANGE;
-        return SetValue(index, real);
-    }
-    case OptionType::Int: {
-        if (!value || len < sizeof(int32_t)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-        int32_t number = 0;
-        std::memcpy(&number, value, sizeof number);
-        if (def.name == opt::kScanCount && number == -1) {
-            // -1 is how hosts ask for continuous scanning through the count.
-            OptionValue old_mode = values_[Index(opt::kFeedMode)];
-            Assign(Index(opt::kFeedMode), std::string(text::kContinuous));
-            return old_mode != values_[Index(opt::kFeedMode)] ? JZ_SCANNER_ERR_RELOAD_OPT_PARAM : JZ_SCANNER_OK;
-        }
-        if (number < def.min || number > def.max) return JZ_SCANNER_ERR_OUT_OF_RANGE;
-        int32_t applied = number;
-        if (def.name == opt::kResolution) {
-            applied = (number + kResolutionStep / 2) / kResolutionStep * kResolutionStep;
-            if (applied > def.max) applied = static_cast<int32_t>(def.max);
-        }
-        int result = SetValue(index, static_cast<int>(applied));
-        if (applied != number) {
-            std::memcpy(value, &applied, sizeof applied);
-            if (result == JZ_SCANNER_OK) result = JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM;
-        }
-        return result;
-    }
-    case OptionType::String: {
-        if (!value) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-        const char* text = static_cast<const char*>(value);
-        std::string requested(text, strnlen(text, len));
-        for (const std::string& entry : def.list)
-            if (entry == requested) return SetValue(index, requested);
-        return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    }
     }
     return JZ_SCANNER_ERR_INVALID_PARAMETER;
 }
@@ -209,7 +225,8 @@ int OptionSet::ApplyDependents(int index, const OptionValue& old_value) {
     if (name == opt::kPaper && old_value != values_[index] &&
         std::get<bool>(values_[Index(opt::kCustomArea)])) {
         PaperSize paper;
-        if (!LookupPaper(std::get<std::string>(values_[index]), paper)) paper = {"", kMaxWidthMm, kMaxHeightMm};
+        if (!LookupPaper(std::get<std::string>(values_[index]), paper))
+            paper = {"", kMaxWidthMm, kMaxHeightMm};
         others_changed |= Assign(Index(opt::kLeft), 0.0);
         others_changed |= Assign(Index(opt::kTop), 0.0);
         others_changed |= Assign(Index(opt::kRight), paper.width_mm);

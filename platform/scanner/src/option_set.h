@@ -3,17 +3,17 @@
 // Not locked: the session that owns it serialises access.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "device_config.h"
 #include "option_catalog.h"
 #include "scan_settings.h"
 
-#include <string>
-#include <vector>
-
 namespace vscanner {
 
 class OptionSet {
-public:
+  public:
     explicit OptionSet(const DeviceConfig& device);
 
     // Options plus option 0, the count itself.
@@ -29,7 +29,7 @@ public:
     int Find(const std::string& name_or_title) const;
     const OptionValue& Value(int n) const { return values_[n - 1]; }
 
-private:
+  private:
     int SetValue(int index, OptionValue value);
     int RestoreDefaults();
     int Index(const char* name) const;

@@ -1,11 +1,11 @@
 #include "page_composer.h"
 
-#include "option_catalog.h"
-#include "paper_sizes.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "option_catalog.h"
+#include "paper_sizes.h"
 
 namespace vscanner {
 namespace {
@@ -50,7 +50,8 @@ Geometry Place(const SidePage& page, const ScanSettings& settings, bool back) {
     geometry.window = ScanWindow(page, settings);
     geometry.width = MmToPixels(geometry.window.width, settings.dpi);
     geometry.height = MmToPixels(geometry.window.height, settings.dpi);
-    geometry.turn = settings.orientation < 0 ? (360 - page.content_rotation) % 360 : settings.orientation;
+    geometry.turn =
+        settings.orientation < 0 ? (360 - page.content_rotation) % 360 : settings.orientation;
     if (back && settings.back_rotate_180) geometry.turn = (geometry.turn + 180) % 360;
     bool quarter = geometry.turn == 90 || geometry.turn == 270;
     geometry.out_w = quarter ? geometry.height : geometry.width;
@@ -60,9 +61,12 @@ Geometry Place(const SidePage& page, const ScanSettings& settings, bool back) {
 
 }  // namespace
 
-int MmToPixels(double mm, int dpi) { return std::max(1, static_cast<int>(std::lround(mm * dpi / 25.4))); }
+int MmToPixels(double mm, int dpi) {
+    return std::max(1, static_cast<int>(std::lround(mm * dpi / 25.4)));
+}
 
-void OutputSize(const SidePage& page, const ScanSettings& settings, bool back, int& width, int& height) {
+void OutputSize(const SidePage& page, const ScanSettings& settings, bool back, int& width,
+                int& height) {
     Geometry geometry = Place(page, settings, back);
     width = geometry.out_w;
     height = geometry.out_h;
@@ -122,14 +126,17 @@ std::vector<ScanImage> ScanSheet(PageSource& source, int sheet, const ScanSettin
                                  const ToneTables& tones) {
     std::vector<Raster> sides;
     sides.push_back(ComposeSide(source.Side(2 * sheet - 1), settings, false));
-    if (settings.pages != PageMode::Simplex) sides.push_back(ComposeSide(source.Side(2 * sheet), settings, true));
+    if (settings.pages != PageMode::Simplex)
+        sides.push_back(ComposeSide(source.Side(2 * sheet), settings, true));
     if (settings.pages == PageMode::Folded) sides = {SideBySide(sides[0], sides[1])};
 
     std::vector<ScanImage> images;
-    bool skip_blank = settings.pages == PageMode::SkipBlankGeneral || settings.pages == PageMode::SkipBlankInvoice;
+    bool skip_blank = settings.pages == PageMode::SkipBlankGeneral ||
+                      settings.pages == PageMode::SkipBlankInvoice;
     for (Raster& side : sides) {
         ApplyTone(side, tones);
-        if (skip_blank && IsBlank(side, settings.blank_sensitivity, settings.pages == PageMode::SkipBlankInvoice))
+        if (skip_blank &&
+            IsBlank(side, settings.blank_sensitivity, settings.pages == PageMode::SkipBlankInvoice))
             continue;
         std::vector<Raster> parts;
         if (settings.split) {
@@ -140,7 +147,8 @@ std::vector<ScanImage> ScanSheet(PageSource& source, int sheet, const ScanSettin
         }
         for (const Raster& part : parts) {
             ColorMode mode = settings.color;
-            if (mode == ColorMode::Auto) mode = IsColourful(part) ? ColorMode::Color : ColorMode::Gray;
+            if (mode == ColorMode::Auto)
+                mode = IsColourful(part) ? ColorMode::Color : ColorMode::Gray;
             images.push_back(ToImage(part, mode, settings));
         }
     }

@@ -3,18 +3,19 @@
 // tone, blank skipping, folding, splitting and the colour mode.
 #pragma once
 
+#include <vector>
+
 #include "page_source.h"
 #include "raster.h"
 #include "scan_settings.h"
-
-#include <vector>
 
 namespace vscanner {
 
 // Pixel size of a window of `mm` at `dpi`.
 int MmToPixels(double mm, int dpi);
 // Pixel size of the image a side gives, without composing it.
-void OutputSize(const SidePage& page, const ScanSettings& settings, bool back, int& width, int& height);
+void OutputSize(const SidePage& page, const ScanSettings& settings, bool back, int& width,
+                int& height);
 // The side as the scanner sees it, before tone and colour mode.
 Raster ComposeSide(const SidePage& page, const ScanSettings& settings, bool back);
 // The images sheet `sheet` (1-based in this scan) yields, in delivery order.

@@ -1,15 +1,14 @@
 // Generated document pages: a heading, paragraphs in English and Chinese and
 // a page number, laid out by Pango so text-direction detection, deskew and
 // blank checks have real text to work on.
-#include "page_source.h"
-
-#include "paper_sizes.h"
-
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "page_source.h"
+#include "paper_sizes.h"
 
 namespace vscanner {
 namespace {
@@ -20,14 +19,17 @@ const char* const kParagraphs[] = {
     "The scanning service keeps every page in a named batch, with a thumbnail, tags and a position "
     "that the client can change at any time. Pages can be merged into multi-page documents, split, "
     "deskewed and uploaded to a server once the batch is complete.",
-    "扫描服务将每一页保存在指定的批次中，并为其生成缩略图、标签和顺序号。客户端可以随时调整页面顺序，"
+    "扫描服务将每一页保存在指定的批次中，并为其生成缩略图、标签和顺序号。客户端可以随时调整页面顺序"
+    "，"
     "也可以将多页合并为一个文档，进行拆分、纠偏，并在批次完成后上传到服务器。",
-    "Document scanners feed sheets one after another from the input tray. Both sides of a sheet are "
+    "Document scanners feed sheets one after another from the input tray. Both sides of a sheet "
+    "are "
     "captured in a single pass when duplex scanning is selected, and blank backs can be dropped on "
     "the fly so that only written pages reach the archive.",
     "文档扫描仪从进纸器中逐张送入纸张。选择双面扫描时，一次送纸即可同时获取纸张的正反两面；"
     "启用跳过空白页功能后，空白的背面会被自动剔除，只有包含内容的页面才会进入档案。",
-    "Quarterly figures: revenue rose by 12.5 percent to 4.8 million, operating costs fell slightly, "
+    "Quarterly figures: revenue rose by 12.5 percent to 4.8 million, operating costs fell "
+    "slightly, "
     "and the number of processed documents reached 1,250,000 for the first time.",
     "季度数据：营业收入增长百分之十二点五，达到四百八十万元；运营成本略有下降；"
     "本季度处理的文件数量首次超过一百二十五万份。",
@@ -40,12 +42,14 @@ struct FontDeleter {
     void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
 
-void DrawText(cairo_t* cr, double x, double y, double width, const std::string& text, const char* font,
-              double size_pt, PangoAlignment align = PANGO_ALIGN_LEFT, double* height_out = nullptr) {
+void DrawText(cairo_t* cr, double x, double y, double width, const std::string& text,
+              const char* font, double size_pt, PangoAlignment align = PANGO_ALIGN_LEFT,
+              double* height_out = nullptr) {
     std::unique_ptr<PangoLayout, GObjectDeleter> layout(pango_cairo_create_layout(cr));
     // User space is millimetres, so one point is 25.4 / 72 units.
     pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 25.4);
-    std::unique_ptr<PangoFontDescription, FontDeleter> description(pango_font_description_from_string(font));
+    std::unique_ptr<PangoFontDescription, FontDeleter> description(
+        pango_font_description_from_string(font));
     pango_font_description_set_size(description.get(), static_cast<int>(size_pt * PANGO_SCALE));
     pango_layout_set_font_description(layout.get(), description.get());
     pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
@@ -70,32 +74,35 @@ void DrawDocument(cairo_t* cr, double width, double height, int number) {
         // The cover carries colour (a blue heading and a red seal) so colour
         // detection has something to find; later pages are black text only.
         cairo_set_source_rgb(cr, 0.05, 0.2, 0.6);
-        DrawText(cr, kMarginMm, y, text_width, "Annual Archive Report 年度档案报告", "Noto Sans CJK SC Bold", 20,
-                 PANGO_ALIGN_CENTER, &used);
+        DrawText(cr, kMarginMm, y, text_width, "Annual Archive Report 年度档案报告",
+                 "Noto Sans CJK SC Bold", 20, PANGO_ALIGN_CENTER, &used);
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.2);
         const double seal_x = width - kMarginMm - 18, seal_y = height - kMarginMm - 30;
         cairo_new_path(cr);
         cairo_arc(cr, seal_x, seal_y, 16, 0, 2 * M_PI);
         cairo_stroke(cr);
-        DrawText(cr, seal_x - 16, seal_y - 2.5, 32, "档案专用章", "Noto Sans CJK SC Bold", 10, PANGO_ALIGN_CENTER);
+        DrawText(cr, seal_x - 16, seal_y - 2.5, 32, "档案专用章", "Noto Sans CJK SC Bold", 10,
+                 PANGO_ALIGN_CENTER);
     } else {
         cairo_set_source_rgb(cr, 0, 0, 0);
         char heading[64];
         std::snprintf(heading, sizeof heading, "Section %d 第 %d 节", number - 1, number - 1);
-        DrawText(cr, kMarginMm, y, text_width, heading, "Noto Sans CJK SC Bold", 16, PANGO_ALIGN_LEFT, &used);
+        DrawText(cr, kMarginMm, y, text_width, heading, "Noto Sans CJK SC Bold", 16,
+                 PANGO_ALIGN_LEFT, &used);
     }
     y += used + 6;
     cairo_set_source_rgb(cr, 0, 0, 0);
     const int count = static_cast<int>(std::size(kParagraphs));
     for (int i = 0; y < height - kMarginMm - 30; ++i) {
-        DrawText(cr, kMarginMm, y, text_width, kParagraphs[(number + i) % count], "Noto Serif CJK SC", 11,
-                 PANGO_ALIGN_LEFT, &used);
+        DrawText(cr, kMarginMm, y, text_width, kParagraphs[(number + i) % count],
+                 "Noto Serif CJK SC", 11, PANGO_ALIGN_LEFT, &used);
         y += used + 4;
     }
     char footer[32];
     std::snprintf(footer, sizeof footer, "- %d -", number);
-    DrawText(cr, kMarginMm, height - kMarginMm + 4, text_width, footer, "Noto Serif CJK SC", 10, PANGO_ALIGN_CENTER);
+    DrawText(cr, kMarginMm, height - kMarginMm + 4, text_width, footer, "Noto Serif CJK SC", 10,
+             PANGO_ALIGN_CENTER);
 }
 
 // Faint dust a scanner glass always picks up; blank checks must see past it.
@@ -116,7 +123,7 @@ T Cycled(const std::vector<T>& values, int side) {
 }
 
 class GeneratedSource : public PageSource {
-public:
+  public:
     explicit GeneratedSource(const PageSourceConfig& config) : config_(config) {
         if (!LookupPaper(config.paper, paper_)) LookupPaper("A4", paper_);
     }
@@ -150,7 +157,7 @@ public:
         return page;
     }
 
-private:
+  private:
     PageSourceConfig config_;
     PaperSize paper_;
 };

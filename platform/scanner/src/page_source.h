@@ -3,13 +3,13 @@
 // places it on the scan window.
 #pragma once
 
-#include "device_config.h"
-
 #include <cairo.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "device_config.h"
 
 namespace vscanner {
 
@@ -23,7 +23,7 @@ struct SidePage {
 };
 
 class PageSource {
-public:
+  public:
     virtual ~PageSource() = default;
     // Side number `side` of the current scan: sheet k has sides 2k-1 (front) and 2k (back).
     virtual SidePage Side(int side) = 0;

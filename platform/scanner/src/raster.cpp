@@ -1,10 +1,10 @@
 #include "raster.h"
 
-#include "scanner.h"
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
+
+#include "scanner.h"
 
 namespace vscanner {
 namespace {
@@ -106,7 +106,8 @@ double InkRatio(const Raster& raster, bool invoice) {
     size_t ink = 0, total = 0;
     for (int y = margin_y; y < raster.height - margin_y; ++y) {
         for (int x = margin_x; x < raster.width - margin_x; ++x) {
-            const uint8_t* p = &raster.pixels[(static_cast<size_t>(y) * raster.width + x) * raster.channels];
+            const uint8_t* p =
+                &raster.pixels[(static_cast<size_t>(y) * raster.width + x) * raster.channels];
             bool dark = invoice && raster.channels == 3 ? std::max({p[0], p[1], p[2]}) < 110
                                                         : Luma(p, raster.channels) < 160;
             ink += dark;
@@ -145,8 +146,8 @@ void SplitHalves(const Raster& raster, Raster& left, Raster& right) {
         size_t row = static_cast<size_t>(part->width) * raster.channels;
         part->pixels.resize(row * raster.height);
         for (int y = 0; y < raster.height; ++y)
-            std::copy_n(&raster.pixels[y * stride + static_cast<size_t>(from) * raster.channels], row,
-                        &part->pixels[y * row]);
+            std::copy_n(&raster.pixels[y * stride + static_cast<size_t>(from) * raster.channels],
+                        row, &part->pixels[y * row]);
     }
 }
 
@@ -171,14 +172,16 @@ ScanImage ToImage(const Raster& raster, ColorMode mode, const ScanSettings& sett
     }
     std::vector<uint8_t> ink(grey.pixels.size());
     for (size_t i = 0; i < ink.size(); ++i) ink[i] = grey.pixels[i] < settings.bw_threshold;
-    if (settings.noise_reduction) RemoveSpecks(ink, raster.width, raster.height, settings.noise_size);
+    if (settings.noise_reduction)
+        RemoveSpecks(ink, raster.width, raster.height, settings.noise_size);
     image.depth = 1;
     image.bytes_per_line = (raster.width + 7) / 8;
     image.data.assign(static_cast<size_t>(image.bytes_per_line) * raster.height, 0);
     for (int y = 0; y < raster.height; ++y) {
         uint8_t* row = &image.data[static_cast<size_t>(y) * image.bytes_per_line];
         for (int x = 0; x < raster.width; ++x)
-            if (ink[static_cast<size_t>(y) * raster.width + x]) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (ink[static_cast<size_t>(y) * raster.width + x])
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
     return image;
 }

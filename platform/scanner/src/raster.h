@@ -1,11 +1,11 @@
 // Pixel work on scanned sides: 8-bit rasters in, delivered frames out.
 #pragma once
 
-#include "scan_settings.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "scan_settings.h"
 
 namespace vscanner {
 

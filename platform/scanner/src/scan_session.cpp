@@ -1,13 +1,13 @@
 #include "scan_session.h"
 
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
 #include "driver_log.h"
 #include "error_texts.h"
 #include "page_composer.h"
 #include "paper_sizes.h"
-
-#include <cstdio>
-#include <cstring>
-#include <utility>
 
 namespace vscanner {
 namespace {
@@ -23,11 +23,16 @@ std::string FinishedText(int sheets, int images) {
 
 int FaultCode(FeedResult result) {
     switch (result) {
-    case FeedResult::Jam: return JZ_SCANNER_ERR_DEVICE_PAPER_JAMMED;
-    case FeedResult::DoubleFeed: return JZ_SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
-    case FeedResult::CoverOpen: return JZ_SCANNER_ERR_DEVICE_COVER_OPENNED;
-    case FeedResult::Gone: return JZ_SCANNER_ERR_IO;
-    default: return JZ_SCANNER_OK;
+        case FeedResult::Jam:
+            return JZ_SCANNER_ERR_DEVICE_PAPER_JAMMED;
+        case FeedResult::DoubleFeed:
+            return JZ_SCANNER_ERR_DEVICE_DOUBLE_FEEDING;
+        case FeedResult::CoverOpen:
+            return JZ_SCANNER_ERR_DEVICE_COVER_OPENNED;
+        case FeedResult::Gone:
+            return JZ_SCANNER_ERR_IO;
+        default:
+            return JZ_SCANNER_OK;
     }
 }
 
@@ -36,7 +41,8 @@ std::string FaultText(int code) {
 }
 
 void FillParameters(const ScanImage& image, void* params) {
-    int32_t words[6] = {image.format, 1, image.bytes_per_line, image.width, image.height, image.depth};
+    int32_t words[6] = {image.format, 1,          image.bytes_per_line, image.width,
+                        image.height, image.depth};
     std::memcpy(params, words, sizeof words);
 }
 
@@ -75,7 +81,8 @@ int ScanSession::SetParameter(int option, void* value, unsigned int len) {
 }
 
 void ScanSession::JoinFinished() {
-    if (thread_.joinable() && !scanning_ && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable() && !scanning_ && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 int ScanSession::Start(int count) {
@@ -180,12 +187,14 @@ int ScanSession::FeedSheets(const Scan& scan, bool events, int& sheets, int& ima
 }
 
 void ScanSession::Run(Scan scan) {
-    bool events = sink_.Deliver(handle_, JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO, nullptr, nullptr, -1) == 0;
+    bool events =
+        sink_.Deliver(handle_, JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO, nullptr, nullptr, -1) == 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
         event_mode_ = events;
     }
-    Log(1, "scan on '%s' starts, %s", Name().c_str(), events ? "pages as events" : "pages queued for reading");
+    Log(1, "scan on '%s' starts, %s", Name().c_str(),
+        events ? "pages as events" : "pages queued for reading");
     sink_.Text(handle_, JZ_SCANNER_EVENT_WORKING, kWorking);
     int sheets = 0, images = 0;
     int fault = FeedSheets(scan, events, sheets, images);
@@ -201,7 +210,8 @@ void ScanSession::Run(Scan scan) {
         sink_.Text(handle_, JZ_SCANNER_EVENT_ERROR, FaultText(fault), 1);
         sink_.Text(handle_, JZ_SCANNER_EVENT_SCAN_FINISHED, FaultText(fault), 1);
     } else {
-        sink_.Text(handle_, JZ_SCANNER_EVENT_SCAN_FINISHED, cancelled ? kCancelled : FinishedText(sheets, images), 0);
+        sink_.Text(handle_, JZ_SCANNER_EVENT_SCAN_FINISHED,
+                   cancelled ? kCancelled : FinishedText(sheets, images), 0);
     }
 }
 
@@ -232,7 +242,8 @@ int ScanSession::GetImageInfo(void* params, unsigned int size) {
     OutputSize(page, settings, false, shape.width, shape.height);
     shape.format = settings.color == ColorMode::Color || settings.color == ColorMode::Auto ? 1 : 0;
     shape.depth = settings.color == ColorMode::BlackWhite ? 1 : 8;
-    shape.bytes_per_line = shape.depth == 1 ? (shape.width + 7) / 8 : shape.width * (shape.format ? 3 : 1);
+    shape.bytes_per_line =
+        shape.depth == 1 ? (shape.width + 7) / 8 : shape.width * (shape.format ? 3 : 1);
     FillParameters(shape, params);
     return JZ_SCANNER_OK;
 }

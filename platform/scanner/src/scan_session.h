@@ -11,12 +11,6 @@
 // for get_img_info / read_img_data; Start then advances to the next image.
 #pragma once
 
-#include "device_controls.h"
-#include "device_registry.h"
-#include "event_sink.h"
-#include "option_set.h"
-#include "raster.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -25,10 +19,16 @@
 #include <optional>
 #include <thread>
 
+#include "device_controls.h"
+#include "device_registry.h"
+#include "event_sink.h"
+#include "option_set.h"
+#include "raster.h"
+
 namespace vscanner {
 
 class ScanSession : public std::enable_shared_from_this<ScanSession> {
-public:
+  public:
     ScanSession(SCANNERHANDLE handle, PresentDevice device, EventSink& sink);
     ~ScanSession();
 
@@ -45,7 +45,7 @@ public:
     // Stops a running scan and waits for its thread (unless called from it).
     void Shutdown();
 
-private:
+  private:
     struct Scan {
         ScanSettings settings;
         ToneTables tones;

@@ -16,18 +16,18 @@ struct ScanSettings {
     bool custom_area = false;
     double area_left = 0, area_top = 0, area_right = 210, area_bottom = 297;  // mm
     PageMode pages = PageMode::Duplex;
-    int blank_sensitivity = 50;       // 1..100, higher skips more
+    int blank_sensitivity = 50;  // 1..100, higher skips more
     bool continuous = true;
     int sheet_count = 1;
-    int orientation = 0;              // clockwise degrees, or -1 for text direction detection
+    int orientation = 0;  // clockwise degrees, or -1 for text direction detection
     bool split = false;
     bool deskew = false;
     bool noise_reduction = false;
-    int noise_size = 10;              // largest speck removed, in pixels
+    int noise_size = 10;  // largest speck removed, in pixels
     int bw_threshold = 128;
     bool tone_curve = false;
-    int brightness = 128;             // 1..255, 128 neutral
-    int contrast = 4;                 // 1..7, 4 neutral
+    int brightness = 128;  // 1..255, 128 neutral
+    int contrast = 4;      // 1..7, 4 neutral
     double gamma = 1.0;
     bool back_rotate_180 = false;
     bool double_feed_check = true;

@@ -15,8 +15,8 @@ using Image = std::unique_ptr<JzImageObj, ImageCloser>;
 TEST(Stride, RowsArePaddedToFourBytes) {
     struct Case {
         uint32_t width, type, stride;
-    } cases[] = {{1, JZ_IMAGE_BW, 4},   {32, JZ_IMAGE_BW, 4},   {33, JZ_IMAGE_BW, 8},
-                 {5, JZ_IMAGE_GRAY, 8}, {8, JZ_IMAGE_GRAY, 8}, {5, JZ_IMAGE_RGB, 16},
+    } cases[] = {{1, JZ_IMAGE_BW, 4},       {32, JZ_IMAGE_BW, 4},  {33, JZ_IMAGE_BW, 8},
+                 {5, JZ_IMAGE_GRAY, 8},     {8, JZ_IMAGE_GRAY, 8}, {5, JZ_IMAGE_RGB, 16},
                  {2480, JZ_IMAGE_RGB, 7440}};
     for (const Case& c : cases) {
         JzImage raw = nullptr;
@@ -58,8 +58,8 @@ TEST(FromData, ConvertsGreyAndOneBitFramesToColour) {
     for (const Case& c : cases) {
         JzImageInfo info{3, 1, c.type, 4, JZ_ORIGIN_TOP};
         JzImage raw = nullptr;
-        ASSERT_EQ(0, JzBase_CreateImageFromData(c.rows, &info, nullptr, JZ_IMAGE_RGB,
-                                                JZ_ORIGIN_TOP, &raw));
+        ASSERT_EQ(0, JzBase_CreateImageFromData(c.rows, &info, nullptr, JZ_IMAGE_RGB, JZ_ORIGIN_TOP,
+                                                &raw));
         Image image(raw);
         uint8_t* data = nullptr;
         JzBase_GetImageData(image.get(), &data);
@@ -73,12 +73,15 @@ TEST(FromData, RefusesWhatCannotDescribeAFrame) {
     uint8_t rows[16] = {};
     JzImage raw = nullptr;
     JzImageInfo unknown{2, 2, 0, 8, JZ_ORIGIN_TOP};
-    EXPECT_NE(0, JzBase_CreateImageFromData(rows, &unknown, nullptr, JZ_IMAGE_RGB, JZ_ORIGIN_TOP, &raw));
+    EXPECT_NE(
+        0, JzBase_CreateImageFromData(rows, &unknown, nullptr, JZ_IMAGE_RGB, JZ_ORIGIN_TOP, &raw));
     JzImageInfo narrow{4, 2, JZ_IMAGE_RGB, 8, JZ_ORIGIN_TOP};
-    EXPECT_NE(0, JzBase_CreateImageFromData(rows, &narrow, nullptr, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
+    EXPECT_NE(
+        0, JzBase_CreateImageFromData(rows, &narrow, nullptr, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
     JzImageInfo fine{2, 2, JZ_IMAGE_GRAY, 8, JZ_ORIGIN_TOP};
     JzRect outside{0, 0, 3, 2};
-    EXPECT_NE(0, JzBase_CreateImageFromData(rows, &fine, &outside, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
+    EXPECT_NE(
+        0, JzBase_CreateImageFromData(rows, &fine, &outside, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
     EXPECT_EQ(nullptr, raw);
 }
 
@@ -86,7 +89,8 @@ TEST(CloneType, ColourToGreyToOneBit) {
     uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 200, 200};
     JzImageInfo info{4, 1, JZ_IMAGE_RGB, 12, JZ_ORIGIN_TOP};
     JzImage raw = nullptr;
-    ASSERT_EQ(0, JzBase_CreateImageFromData(rgb, &info, nullptr, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
+    ASSERT_EQ(0,
+              JzBase_CreateImageFromData(rgb, &info, nullptr, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw));
     Image colour(raw);
     ASSERT_EQ(0, JzBase_CloneImage(colour.get(), JZ_IMAGE_GRAY, JZ_ORIGIN_KEEP, &raw));
     Image grey(raw);
@@ -101,7 +105,8 @@ TEST(CloneType, ColourToGreyToOneBit) {
     Image bw(raw);
     uint8_t* b = nullptr;
     JzBase_GetImageData(bw.get(), &b);
-    EXPECT_EQ(0xA0, b[0] & 0xF0) << "red and blue are darker than mid-grey, green and light grey are not";
+    EXPECT_EQ(0xA0, b[0] & 0xF0)
+        << "red and blue are darker than mid-grey, green and light grey are not";
 }
 
 }  // namespace

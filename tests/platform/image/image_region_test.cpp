@@ -27,7 +27,8 @@ Image Numbered(uint32_t w, uint32_t h, uint32_t origin = JZ_ORIGIN_TOP) {
     JzBase_GetImageData(image.get(), &data);
     for (uint32_t y = 0; y < h; ++y) {
         uint32_t row = origin == JZ_ORIGIN_TOP ? y : h - 1 - y;
-        for (uint32_t x = 0; x < w; ++x) data[row * info.stride + x] = static_cast<uint8_t>(x + 10 * y);
+        for (uint32_t x = 0; x < w; ++x)
+            data[row * info.stride + x] = static_cast<uint8_t>(x + 10 * y);
     }
     return image;
 }
@@ -101,7 +102,8 @@ TEST(Clone, TakesTheRegionKeepsResolutionAndHasNoRegion) {
         EXPECT_EQ(uint32_t{JZ_IMAGE_GRAY}, info.type);
         EXPECT_EQ(origin, info.origin);
         for (uint32_t y = 0; y < 3; ++y)
-            for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(GreyAt(src.get(), x + 1, y + 2), GreyAt(clone.get(), x, y));
+            for (uint32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(GreyAt(src.get(), x + 1, y + 2), GreyAt(clone.get(), x, y));
         uint32_t xdpi = 0, ydpi = 0;
         JzBase_GetImageResolution(clone.get(), &xdpi, &ydpi);
         EXPECT_EQ(300u, xdpi);

@@ -21,7 +21,8 @@ uint32_t Get(JzImage image, uint32_t x, uint32_t y) {
     uint8_t* data = nullptr;
     JzBase_GetImageInfo(image, &info);
     JzBase_GetImageData(image, &data);
-    uint8_t* row = data + size_t{info.origin == JZ_ORIGIN_TOP ? y : info.height - 1 - y} * info.stride;
+    uint8_t* row =
+        data + size_t{info.origin == JZ_ORIGIN_TOP ? y : info.height - 1 - y} * info.stride;
     if (info.type == JZ_IMAGE_BW) return (row[x / 8] >> (7 - x % 8)) & 1;
     if (info.type == JZ_IMAGE_GRAY) return row[x];
     return row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16);
@@ -32,7 +33,8 @@ void Put(JzImage image, uint32_t x, uint32_t y, uint32_t v) {
     uint8_t* data = nullptr;
     JzBase_GetImageInfo(image, &info);
     JzBase_GetImageData(image, &data);
-    uint8_t* row = data + size_t{info.origin == JZ_ORIGIN_TOP ? y : info.height - 1 - y} * info.stride;
+    uint8_t* row =
+        data + size_t{info.origin == JZ_ORIGIN_TOP ? y : info.height - 1 - y} * info.stride;
     if (info.type == JZ_IMAGE_BW) {
         uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
         row[x / 8] = static_cast<uint8_t>((v & 1) ? row[x / 8] | mask : row[x / 8] & ~mask);
@@ -56,11 +58,17 @@ struct Turn {
 TEST(Rotate, EveryTurnTypeAndOrigin) {
     const Turn turns[] = {
         {"left", JzBase_ImageRotateLeft, true,
-         [](uint32_t dx, uint32_t dy, uint32_t w, uint32_t) { return std::pair{w - 1 - dy, dx}; }},
+         [](uint32_t dx, uint32_t dy, uint32_t w, uint32_t) {
+             return std::pair{w - 1 - dy, dx};
+         }},
         {"right", JzBase_ImageRotateRight, true,
-         [](uint32_t dx, uint32_t dy, uint32_t, uint32_t h) { return std::pair{dy, h - 1 - dx}; }},
+         [](uint32_t dx, uint32_t dy, uint32_t, uint32_t h) {
+             return std::pair{dy, h - 1 - dx};
+         }},
         {"180", JzBase_ImageRotate180, false,
-         [](uint32_t dx, uint32_t dy, uint32_t w, uint32_t h) { return std::pair{w - 1 - dx, h - 1 - dy}; }},
+         [](uint32_t dx, uint32_t dy, uint32_t w, uint32_t h) {
+             return std::pair{w - 1 - dx, h - 1 - dy};
+         }},
     };
     // Sizes beyond one 64-pixel tile and not multiples of 8.
     const uint32_t w = 75, h = 130;

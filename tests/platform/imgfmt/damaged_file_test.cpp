@@ -7,7 +7,7 @@ namespace {
 using namespace imgtest;
 
 class DamagedFile : public ScratchTest, public testing::WithParamInterface<const char*> {
-protected:
+  protected:
     std::vector<uint8_t> GoodFile(uint32_t type) {
         Image page = Synthetic(97, 61, type);
         std::string path = PathOf(std::string("good.") + GetParam());
@@ -32,7 +32,8 @@ TEST_P(DamagedFile, CutShortIsNotAnImage) {
                 << "cut at " << cut << " of " << n;
             EXPECT_EQ(nullptr, image);
             JzImageInfo info{};
-            EXPECT_NE(0, JzImgFmt_LoadImage(path.c_str(), 0, &info, 0, 0, nullptr)) << "cut at " << cut;
+            EXPECT_NE(0, JzImgFmt_LoadImage(path.c_str(), 0, &info, 0, 0, nullptr))
+                << "cut at " << cut;
         }
     }
 }
@@ -63,7 +64,9 @@ TEST_P(DamagedFile, CorruptedBytesNeverCrash) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedFile,
                          testing::Values("jpg", "bmp", "png", "tif", "pdf", "ofd"),
-                         [](const testing::TestParamInfo<const char*>& info) { return info.param; });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return info.param;
+                         });
 
 TEST(Detect, NotImagesAndMissingFiles) {
     int code = -1;
@@ -84,8 +87,8 @@ TEST_F(DetectZip, AZipWithoutOfdXmlIsNotOfd) {
     std::string zip = PathOf("plain.ofd");
     int status = -1;
     RunTool("cd '" + dir + "' && python3 -c \"import zipfile; zipfile.ZipFile('" + zip +
-            "','w').write('other.xml')\"",
-        &status);
+                "','w').write('other.xml')\"",
+            &status);
     ASSERT_EQ(0, status);
     int code = -1;
     JzImgFmt_GetImgFmtType(zip.c_str(), &code);

@@ -26,7 +26,8 @@ TEST_P(SaveAndLoad, GivesThePageBack) {
     Image page = Synthetic(333, 250, c.type);
     std::string path = PathOf(std::string("page.") + c.ext);
     JzSaveOptions options{85, c.tiff_compression, 85};
-    ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), 0, c.tiff_compression ? &options : nullptr, path.c_str()));
+    ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), 0, c.tiff_compression ? &options : nullptr,
+                                    path.c_str()));
 
     int code = -1;
     ASSERT_EQ(0, JzImgFmt_GetImgFmtType(path.c_str(), &code));
@@ -68,29 +69,27 @@ constexpr uint32_t BW = JZ_IMAGE_BW, GREY = JZ_IMAGE_GRAY, RGB = JZ_IMAGE_RGB;
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SaveAndLoad,
-    testing::Values(RoundTrip{"jpg_rgb", "jpg", RGB, 0, RGB, 6.0},
-                    RoundTrip{"jpg_grey", "jpg", GREY, 0, GREY, 3.0},
-                    RoundTrip{"jpg_bw_as_grey", "jpg", BW, 0, GREY, 8.0},
-                    RoundTrip{"bmp_rgb", "bmp", RGB, 0, RGB, 0}, RoundTrip{"bmp_grey", "bmp", GREY, 0, GREY, 0},
-                    RoundTrip{"bmp_bw", "bmp", BW, 0, BW, 0}, RoundTrip{"png_rgb", "png", RGB, 0, RGB, 0},
-                    RoundTrip{"png_grey", "png", GREY, 0, GREY, 0}, RoundTrip{"png_bw", "png", BW, 0, BW, 0},
-                    RoundTrip{"tif_default_rgb", "tif", RGB, 0, RGB, 0},
-                    RoundTrip{"tif_default_bw", "tif", BW, 0, BW, 0},
-                    RoundTrip{"tif_none_rgb", "tif", RGB, 1, RGB, 0},
-                    RoundTrip{"tif_none_bw", "tif", BW, 1, BW, 0},
-                    RoundTrip{"tif_lzw_grey", "tif", GREY, 5, GREY, 0},
-                    RoundTrip{"tif_lzw_bw", "tif", BW, 5, BW, 0},
-                    RoundTrip{"tif_g4_bw", "tif", BW, 4, BW, 0},
-                    RoundTrip{"tif_g4_from_grey", "tif", GREY, 4, BW, 0},
-                    RoundTrip{"tif_jpeg_rgb", "tif", RGB, 7, RGB, 6.0},
-                    RoundTrip{"tif_jpeg_grey", "tif", GREY, 7, GREY, 3.0},
-                    RoundTrip{"tif_jpeg_bw_stays_bw", "tif", BW, 7, BW, 0},
-                    RoundTrip{"pdf_rgb", "pdf", RGB, 0, RGB, 6.0},
-                    RoundTrip{"pdf_grey", "pdf", GREY, 0, GREY, 3.0},
-                    RoundTrip{"pdf_bw", "pdf", BW, 0, BW, 0},
-                    RoundTrip{"ofd_rgb", "ofd", RGB, 0, RGB, 6.0},
-                    RoundTrip{"ofd_grey", "ofd", GREY, 0, GREY, 3.0},
-                    RoundTrip{"ofd_bw", "ofd", BW, 0, BW, 0}),
+    testing::Values(
+        RoundTrip{"jpg_rgb", "jpg", RGB, 0, RGB, 6.0},
+        RoundTrip{"jpg_grey", "jpg", GREY, 0, GREY, 3.0},
+        RoundTrip{"jpg_bw_as_grey", "jpg", BW, 0, GREY, 8.0},
+        RoundTrip{"bmp_rgb", "bmp", RGB, 0, RGB, 0}, RoundTrip{"bmp_grey", "bmp", GREY, 0, GREY, 0},
+        RoundTrip{"bmp_bw", "bmp", BW, 0, BW, 0}, RoundTrip{"png_rgb", "png", RGB, 0, RGB, 0},
+        RoundTrip{"png_grey", "png", GREY, 0, GREY, 0}, RoundTrip{"png_bw", "png", BW, 0, BW, 0},
+        RoundTrip{"tif_default_rgb", "tif", RGB, 0, RGB, 0},
+        RoundTrip{"tif_default_bw", "tif", BW, 0, BW, 0},
+        RoundTrip{"tif_none_rgb", "tif", RGB, 1, RGB, 0},
+        RoundTrip{"tif_none_bw", "tif", BW, 1, BW, 0},
+        RoundTrip{"tif_lzw_grey", "tif", GREY, 5, GREY, 0},
+        RoundTrip{"tif_lzw_bw", "tif", BW, 5, BW, 0}, RoundTrip{"tif_g4_bw", "tif", BW, 4, BW, 0},
+        RoundTrip{"tif_g4_from_grey", "tif", GREY, 4, BW, 0},
+        RoundTrip{"tif_jpeg_rgb", "tif", RGB, 7, RGB, 6.0},
+        RoundTrip{"tif_jpeg_grey", "tif", GREY, 7, GREY, 3.0},
+        RoundTrip{"tif_jpeg_bw_stays_bw", "tif", BW, 7, BW, 0},
+        RoundTrip{"pdf_rgb", "pdf", RGB, 0, RGB, 6.0},
+        RoundTrip{"pdf_grey", "pdf", GREY, 0, GREY, 3.0}, RoundTrip{"pdf_bw", "pdf", BW, 0, BW, 0},
+        RoundTrip{"ofd_rgb", "ofd", RGB, 0, RGB, 6.0},
+        RoundTrip{"ofd_grey", "ofd", GREY, 0, GREY, 3.0}, RoundTrip{"ofd_bw", "ofd", BW, 0, BW, 0}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
 
 class LoadRequests : public ScratchTest {};
@@ -136,7 +135,8 @@ TEST_F(LoadRequests, SavingIgnoresTheRegionAndNeedsAKnownExtension) {
     ASSERT_EQ(0, JzImgFmt_LoadImage(path.c_str(), 0, &info, 0, 0, nullptr));
     EXPECT_EQ(50u, info.width);
     EXPECT_NE(0, JzImgFmt_SaveImage(page.get(), 0, nullptr, PathOf("page.xyz").c_str()));
-    EXPECT_NE(0, JzImgFmt_SaveImage(page.get(), 0, nullptr, PathOf("missing/dir/page.png").c_str()));
+    EXPECT_NE(0,
+              JzImgFmt_SaveImage(page.get(), 0, nullptr, PathOf("missing/dir/page.png").c_str()));
     EXPECT_FALSE(std::filesystem::exists(PathOf("page.xyz")));
 }
 

@@ -91,7 +91,7 @@ inline int MaxDifference(JzImage a, JzImage b, double* mean = nullptr) {
 
 // A scratch folder removed with the fixture.
 class ScratchTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "jzimgfmtXXXXXX").string();
         ASSERT_NE(nullptr, mkdtemp(pattern.data()));

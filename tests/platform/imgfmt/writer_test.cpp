@@ -38,12 +38,11 @@ struct PageSpec {
 };
 
 // Letter at 100 dpi in colour, at 200 dpi in 1-bit, and A4 at 75 dpi in grey.
-const PageSpec kPages[] = {{850, 1100, JZ_IMAGE_RGB, 100},
-                           {1700, 2200, JZ_IMAGE_BW, 200},
-                           {620, 877, JZ_IMAGE_GRAY, 75}};
+const PageSpec kPages[] = {
+    {850, 1100, JZ_IMAGE_RGB, 100}, {1700, 2200, JZ_IMAGE_BW, 200}, {620, 877, JZ_IMAGE_GRAY, 75}};
 
 class Writers : public ScratchTest {
-protected:
+  protected:
     std::string WriteDocument(const char* name, const JzSaveOptions* options = nullptr) {
         std::string path = PathOf(name);
         JzImageWriter writer = nullptr;
@@ -99,7 +98,9 @@ TEST_F(Writers, PdfOneBitPageDecodesAndRendersToThePage) {
     if (!HaveTool("pdfimages") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
     std::string path = WriteDocument("doc.pdf");
     Image page = Synthetic(1700, 2200, JZ_IMAGE_BW, 200);
-    auto black = [&](uint32_t x, uint32_t y) { return (Row(page.get(), y)[x / 8] >> (7 - x % 8)) & 1; };
+    auto black = [&](uint32_t x, uint32_t y) {
+        return (Row(page.get(), y)[x / 8] >> (7 - x % 8)) & 1;
+    };
 
     // Poppler's CCITT decoder gives back exactly our bits (PBM: 1 = black).
     int status = -1;
@@ -114,7 +115,8 @@ TEST_F(Writers, PdfOneBitPageDecodesAndRendersToThePage) {
     size_t wrong = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            wrong += black(x, y) != ((pixels[size_t{y} * ((w + 7) / 8) + x / 8] >> (7 - x % 8)) & 1);
+            wrong +=
+                black(x, y) != ((pixels[size_t{y} * ((w + 7) / 8) + x / 8] >> (7 - x % 8)) & 1);
     EXPECT_EQ(0u, wrong);
 
     // Rendered at the page's resolution, the page is the image. Poppler's
@@ -182,7 +184,8 @@ TEST_F(Writers, SingleImagesAreWhatFileSaysTheyAre) {
         const char* ext;
         uint32_t type;
         const char* says;
-    } cases[] = {{"jpg", JZ_IMAGE_RGB, "JPEG image data, JFIF standard 1.01, resolution (DPI), density 300x300"},
+    } cases[] = {{"jpg", JZ_IMAGE_RGB,
+                  "JPEG image data, JFIF standard 1.01, resolution (DPI), density 300x300"},
                  {"png", JZ_IMAGE_BW, "PNG image data, 64 x 48, 1-bit grayscale"},
                  {"bmp", JZ_IMAGE_RGB, "PC bitmap, Windows 3.x format, 64 x 48 x 24"},
                  {"tif", JZ_IMAGE_GRAY, "TIFF image data, little-endian"},
@@ -221,7 +224,8 @@ pugi::xml_node Find(pugi::xml_node node, const char* path) {
 TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
     std::string path = WriteDocument("doc.ofd");
     int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    std::unique_ptr<zip_t, ZipCloser> zip(
+        zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     ASSERT_TRUE(zip) << error;
 
     pugi::xml_document root, doc, res;
@@ -230,7 +234,8 @@ TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
     std::string doc_path = Find(root, "ofd:OFD/ofd:DocBody/ofd:DocRoot").text().get();
     ASSERT_TRUE(doc.load_string(Entry(zip.get(), doc_path).c_str())) << doc_path;
     std::string folder = doc_path.substr(0, doc_path.rfind('/') + 1);
-    std::string res_path = folder + Find(doc, "ofd:Document/ofd:CommonData/ofd:DocumentRes").text().get();
+    std::string res_path =
+        folder + Find(doc, "ofd:Document/ofd:CommonData/ofd:DocumentRes").text().get();
     ASSERT_TRUE(res.load_string(Entry(zip.get(), res_path).c_str())) << res_path;
     std::string res_folder = folder + res.first_child().attribute("BaseLoc").value() + "/";
 

@@ -1,11 +1,11 @@
 // The driver contract, function by function.
-#include "test_driver.h"
-
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
+
+#include "test_driver.h"
 
 namespace vscanner_test {
 namespace {
@@ -19,7 +19,8 @@ TEST_F(DriverTest, ArrivalEventsAnnounceEveryDeviceAfterInitialize) {
     ASSERT_GE(arrived.size(), 6u);
     std::set<std::string> names;
     for (size_t i = 0; i < 6; ++i) names.insert(arrived[i].text);
-    EXPECT_EQ(names, (std::set<std::string>{kFast, kLocked, kNetwork, kBlankBacks, kRotated, kSlow}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{kFast, kLocked, kNetwork, kBlankBacks, kRotated, kSlow}));
     EXPECT_EQ(arrived[0].handle, nullptr);
 }
 
@@ -30,11 +31,13 @@ TEST_F(DriverTest, EnumerationFollowsTheTwoCallProtocol) {
     };
     for (Case c : {Case{0, 6}, Case{1, 5}}) {
         int count = 0;
-        EXPECT_EQ(jz_scanner_enum(nullptr, &count, c.local_only), JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
+        EXPECT_EQ(jz_scanner_enum(nullptr, &count, c.local_only),
+                  JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
         EXPECT_EQ(count, c.expected);
         std::vector<jz_scanner_device> devices(count + 4);
         int short_count = count - 1;
-        EXPECT_EQ(jz_scanner_enum(devices.data(), &short_count, c.local_only), JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
+        EXPECT_EQ(jz_scanner_enum(devices.data(), &short_count, c.local_only),
+                  JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
         EXPECT_EQ(short_count, c.expected);
         count = static_cast<int>(devices.size());
         ASSERT_EQ(jz_scanner_enum(devices.data(), &count, c.local_only), JZ_SCANNER_OK);
@@ -72,7 +75,9 @@ TEST_F(DriverTest, OpenResults) {
     for (const Case& c : cases) {
         SCANNERHANDLE handle = nullptr;
         char resource[128] = {};
-        EXPECT_EQ(jz_scanner_open(&handle, c.name, 0, c.user, c.password, nullptr, resource), c.expected) << c.name;
+        EXPECT_EQ(jz_scanner_open(&handle, c.name, 0, c.user, c.password, nullptr, resource),
+                  c.expected)
+            << c.name;
         if (c.expected == JZ_SCANNER_ERR_ACCESS_DENIED) {
             EXPECT_GT(std::strlen(resource), 0u);
         }
@@ -83,10 +88,13 @@ TEST_F(DriverTest, OpenResults) {
     }
     SCANNERHANDLE handle = nullptr;
     char resource[128] = {};
-    EXPECT_EQ(jz_scanner_open(nullptr, kFast, 0, nullptr, nullptr, nullptr, resource), JZ_SCANNER_ERR_INVALID_PARAMETER);
-    ASSERT_EQ(jz_scanner_open(&handle, kFast, 0, nullptr, nullptr, nullptr, resource), JZ_SCANNER_OK);
+    EXPECT_EQ(jz_scanner_open(nullptr, kFast, 0, nullptr, nullptr, nullptr, resource),
+              JZ_SCANNER_ERR_INVALID_PARAMETER);
+    ASSERT_EQ(jz_scanner_open(&handle, kFast, 0, nullptr, nullptr, nullptr, resource),
+              JZ_SCANNER_OK);
     SCANNERHANDLE second = nullptr;
-    EXPECT_EQ(jz_scanner_open(&second, kFast, 0, nullptr, nullptr, nullptr, resource), JZ_SCANNER_ERR_DEVICE_BUSY);
+    EXPECT_EQ(jz_scanner_open(&second, kFast, 0, nullptr, nullptr, nullptr, resource),
+              JZ_SCANNER_ERR_DEVICE_BUSY);
     EXPECT_EQ(jz_scanner_close(handle, 1), JZ_SCANNER_OK);
     EXPECT_EQ(jz_scanner_close(handle, 1), JZ_SCANNER_ERR_INVALID_PARAMETER);
 }
@@ -114,27 +122,39 @@ TEST_F(DriverTest, GetParameterLengthProtocol) {
     ASSERT_EQ(jz_scanner_get_parameter(handle, 0, nullptr, &count), JZ_SCANNER_OK);
     EXPECT_GT(count, 20u);
     unsigned int len = 0;
-    ASSERT_EQ(jz_scanner_get_parameter(handle, 3, nullptr, &len), JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
+    ASSERT_EQ(jz_scanner_get_parameter(handle, 3, nullptr, &len),
+              JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
     std::vector<char> buffer(len + 4, 'x');
     unsigned int short_len = len - 1;
-    EXPECT_EQ(jz_scanner_get_parameter(handle, 3, buffer.data(), &short_len), JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
+    EXPECT_EQ(jz_scanner_get_parameter(handle, 3, buffer.data(), &short_len),
+              JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
     EXPECT_EQ(short_len, len);
     ASSERT_EQ(jz_scanner_get_parameter(handle, 3, buffer.data(), &len), JZ_SCANNER_OK);
     EXPECT_EQ(std::strlen(buffer.data()) + 1, len);
     for (int outside : {static_cast<int>(count), -1}) {
         unsigned int ignored = 0;
-        EXPECT_EQ(jz_scanner_get_parameter(handle, outside, nullptr, &ignored), JZ_SCANNER_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(jz_scanner_get_parameter(handle, outside, nullptr, &ignored),
+                  JZ_SCANNER_ERR_INVALID_PARAMETER);
     }
     jz_scanner_close(handle, 1);
 }
 
 TEST(ErrorTexts, EveryCodeTheDriverUsesHasANameAndDescription) {
-    const int codes[] = {JZ_SCANNER_OK, JZ_SCANNER_ERR_INVALID_PARAMETER, JZ_SCANNER_ERR_INSUFFICIENT_MEMORY,
-                         JZ_SCANNER_ERR_ACCESS_DENIED, JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM,
-                         JZ_SCANNER_ERR_RELOAD_OPT_PARAM, JZ_SCANNER_ERR_NO_DATA, JZ_SCANNER_ERR_OUT_OF_RANGE,
-                         JZ_SCANNER_ERR_IO, JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT, JZ_SCANNER_ERR_DEVICE_BUSY,
-                         JZ_SCANNER_ERR_DEVICE_COVER_OPENNED, JZ_SCANNER_ERR_DEVICE_NO_PAPER,
-                         JZ_SCANNER_ERR_DEVICE_PAPER_JAMMED, JZ_SCANNER_ERR_DEVICE_DOUBLE_FEEDING};
+    const int codes[] = {JZ_SCANNER_OK,
+                         JZ_SCANNER_ERR_INVALID_PARAMETER,
+                         JZ_SCANNER_ERR_INSUFFICIENT_MEMORY,
+                         JZ_SCANNER_ERR_ACCESS_DENIED,
+                         JZ_SCANNER_ERR_RELOAD_IMAGE_PARAM,
+                         JZ_SCANNER_ERR_RELOAD_OPT_PARAM,
+                         JZ_SCANNER_ERR_NO_DATA,
+                         JZ_SCANNER_ERR_OUT_OF_RANGE,
+                         JZ_SCANNER_ERR_IO,
+                         JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT,
+                         JZ_SCANNER_ERR_DEVICE_BUSY,
+                         JZ_SCANNER_ERR_DEVICE_COVER_OPENNED,
+                         JZ_SCANNER_ERR_DEVICE_NO_PAPER,
+                         JZ_SCANNER_ERR_DEVICE_PAPER_JAMMED,
+                         JZ_SCANNER_ERR_DEVICE_DOUBLE_FEEDING};
     std::set<std::string> names;
     for (int code : codes) {
         std::string name = jz_scanner_err_name(code);
@@ -142,7 +162,8 @@ TEST(ErrorTexts, EveryCodeTheDriverUsesHasANameAndDescription) {
         EXPECT_STRNE(jz_scanner_err_description(code), "未知错误") << code;
         names.insert(name);
     }
-    EXPECT_EQ(jz_scanner_err_name(7), std::string("Document feeder out of documents"));  // SANE status passed through
+    EXPECT_EQ(jz_scanner_err_name(7),
+              std::string("Document feeder out of documents"));  // SANE status passed through
     EXPECT_EQ(jz_scanner_err_name(0x7777), std::string("Unknown error"));
 }
 

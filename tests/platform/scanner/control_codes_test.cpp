@@ -1,15 +1,15 @@
 // jz_scanner_control codes.
-#include "test_driver.h"
-
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "test_driver.h"
 
 namespace vscanner_test {
 namespace {
 
 class ControlTest : public OpenDeviceTest {
-protected:
+  protected:
     int Word(unsigned int code, int32_t& value) {
         unsigned int len = sizeof value;
         return jz_scanner_control(handle_, code, &value, &len);
@@ -43,7 +43,8 @@ TEST_F(ControlTest, WordControlsRoundTripAndCheckTheirRange) {
         ASSERT_EQ(Word(c.get, value), JZ_SCANNER_OK);
         EXPECT_EQ(value, c.accepted);
     }
-    EXPECT_EQ(jz_scanner_control(handle_, 0x0C0DE1FF, nullptr, nullptr), JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT);
+    EXPECT_EQ(jz_scanner_control(handle_, 0x0C0DE1FF, nullptr, nullptr),
+              JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT);
 }
 
 TEST_F(ControlTest, PaperReadyFollowsTheFeeder) {
@@ -56,10 +57,12 @@ TEST_F(ControlTest, PaperReadyFollowsTheFeeder) {
 }
 
 TEST_F(ControlTest, DeviceTextsUseTheTwoCallProtocol) {
-    for (unsigned int code : {JZ_SCANNER_CONTROL_GET_SERIAL_NUMBER, JZ_SCANNER_CONTROL_GET_FIRMWARE_VERSION,
-                              JZ_SCANNER_CONTROL_GET_DRIVER_VERSION, JZ_SCANNER_CONTROL_GET_ROLLER_COUNT}) {
+    for (unsigned int code :
+         {JZ_SCANNER_CONTROL_GET_SERIAL_NUMBER, JZ_SCANNER_CONTROL_GET_FIRMWARE_VERSION,
+          JZ_SCANNER_CONTROL_GET_DRIVER_VERSION, JZ_SCANNER_CONTROL_GET_ROLLER_COUNT}) {
         unsigned int len = 0;
-        ASSERT_EQ(jz_scanner_control(handle_, code, nullptr, &len), JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
+        ASSERT_EQ(jz_scanner_control(handle_, code, nullptr, &len),
+                  JZ_SCANNER_ERR_INSUFFICIENT_MEMORY);
         ASSERT_GT(len, 1u);
         std::vector<char> text(len + 4, 'x');
         ASSERT_EQ(jz_scanner_control(handle_, code, text.data(), &len), JZ_SCANNER_OK);
@@ -70,12 +73,15 @@ TEST_F(ControlTest, DeviceTextsUseTheTwoCallProtocol) {
 TEST_F(ControlTest, ImageFormatAndToneCurveBlocksRoundTrip) {
     jz_scanner_image_format format{};
     unsigned int len = sizeof format;
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT, &format, &len), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT, &format, &len),
+              JZ_SCANNER_OK);
     EXPECT_EQ(format.format, 2);
     format.compression = 5;
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_SET_IMAGE_FORMAT, &format, &len), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_SET_IMAGE_FORMAT, &format, &len),
+              JZ_SCANNER_OK);
     jz_scanner_image_format read{};
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT, &read, &len), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT, &read, &len),
+              JZ_SCANNER_OK);
     EXPECT_EQ(read.compression, 5);
     format.format = 9;
     EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_SET_IMAGE_FORMAT, &format, &len),
@@ -83,12 +89,16 @@ TEST_F(ControlTest, ImageFormatAndToneCurveBlocksRoundTrip) {
 
     std::vector<uint8_t> curve(JZ_SCANNER_TONE_CURVE_SIZE);
     len = static_cast<unsigned int>(curve.size());
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_TONE_CURVE, curve.data(), &len), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_TONE_CURVE, curve.data(), &len),
+              JZ_SCANNER_OK);
     EXPECT_EQ(curve[40 + 200], 200);  // identity until set
-    for (int i = 0; i < 256; ++i) curve[40 + i] = curve[296 + i] = curve[552 + i] = static_cast<uint8_t>(255 - i);
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_SET_TONE_CURVE, curve.data(), &len), JZ_SCANNER_OK);
+    for (int i = 0; i < 256; ++i)
+        curve[40 + i] = curve[296 + i] = curve[552 + i] = static_cast<uint8_t>(255 - i);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_SET_TONE_CURVE, curve.data(), &len),
+              JZ_SCANNER_OK);
     std::vector<uint8_t> back(JZ_SCANNER_TONE_CURVE_SIZE);
-    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_TONE_CURVE, back.data(), &len), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_TONE_CURVE, back.data(), &len),
+              JZ_SCANNER_OK);
     EXPECT_EQ(back, curve);
 }
 
@@ -100,10 +110,12 @@ TEST_F(ControlTest, PaperSizeLookup) {
         int result;
     };
     for (Case c : {Case{"A4", 210, 297, JZ_SCANNER_OK}, Case{"A4横向", 297, 210, JZ_SCANNER_OK},
-                   Case{"匹配原始尺寸", 148, 210, JZ_SCANNER_OK}, Case{"最大扫描尺寸", 297, 420, JZ_SCANNER_OK},
+                   Case{"匹配原始尺寸", 148, 210, JZ_SCANNER_OK},
+                   Case{"最大扫描尺寸", 297, 420, JZ_SCANNER_OK},
                    Case{"A9", 0, 0, JZ_SCANNER_ERR_INVALID_PARAMETER}}) {
         unsigned int size = 0;
-        EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_PAPER_SIZE, const_cast<char*>(c.name), &size),
+        EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_GET_PAPER_SIZE,
+                                     const_cast<char*>(c.name), &size),
                   c.result)
             << c.name;
         if (c.result == JZ_SCANNER_OK) {
@@ -139,7 +151,8 @@ std::string WriteBmp(int width, int height) {
         for (int x = width / 4; x < width * 3 / 4; ++x)
             for (int c = 0; c < 3; ++c) file[54 + static_cast<size_t>(y) * stride + x * 3 + c] = 0;
     std::string path = std::string(std::getenv("SCANHOST_VSCANNER_CONTROL")) + ".bmp";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), file.size());
     return path;
 }
 
@@ -157,7 +170,8 @@ TEST_F(ControlTest, ConversionGivesG4TiffOrOneBitBmp) {
         request.path_length = static_cast<uint32_t>(path.size());
         request.dst_format = 2;
         request.dst_compression = c.compression;
-        ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_CONVERT_IMAGE, &request, nullptr), JZ_SCANNER_OK);
+        ASSERT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_CONVERT_IMAGE, &request, nullptr),
+                  JZ_SCANNER_OK);
         ASSERT_NE(request.result, nullptr);
         ASSERT_GT(request.result_length, 8u);
         bool matched = false;
@@ -170,12 +184,15 @@ TEST_F(ControlTest, ConversionGivesG4TiffOrOneBitBmp) {
             EXPECT_EQ(bits, 1);
         }
         unsigned int len = request.result_length;
-        EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_FREE_CONVERTED, request.result, &len), JZ_SCANNER_OK);
+        EXPECT_EQ(
+            jz_scanner_control(handle_, JZ_SCANNER_CONTROL_FREE_CONVERTED, request.result, &len),
+            JZ_SCANNER_OK);
     }
     jz_scanner_convert_request missing{};
     missing.src_is_file = 1;
     missing.path = "/nonexistent.bmp";
-    EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_CONVERT_IMAGE, &missing, nullptr), JZ_SCANNER_ERR_IO);
+    EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_CONVERT_IMAGE, &missing, nullptr),
+              JZ_SCANNER_ERR_IO);
 }
 
 TEST_F(ControlTest, OptionStatusNoticesAreAccepted) {
@@ -185,7 +202,9 @@ TEST_F(ControlTest, OptionStatusNoticesAreAccepted) {
     notice.active = 1;
     notice.count = 1;
     notice.masters[0] = {5, &value};
-    EXPECT_EQ(jz_scanner_control(handle_, JZ_SCANNER_CONTROL_OPTION_STATUS_NOTICE, &notice, nullptr), JZ_SCANNER_OK);
+    EXPECT_EQ(
+        jz_scanner_control(handle_, JZ_SCANNER_CONTROL_OPTION_STATUS_NOTICE, &notice, nullptr),
+        JZ_SCANNER_OK);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Control-channel command lines (and the device JSON of "plug") from outside
 // the process.
-#include "control_channel.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "control_channel.h"
+
 namespace {
 
 class IgnoredEvents : public vscanner::DeviceEvents {
-public:
+  public:
     void Arrived(const vscanner::DeviceConfig&) override {}
     void Left(const vscanner::DeviceConfig&) override {}
 };

@@ -1,12 +1,12 @@
 // Option descriptions and the value exchange.
-#include "test_driver.h"
-
 #include <cjson/cJSON.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+
+#include "test_driver.h"
 
 namespace vscanner_test {
 namespace {
@@ -16,7 +16,9 @@ struct JsonDeleter {
 };
 using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
-Json Parse(SCANNERHANDLE handle, int option) { return Json(cJSON_Parse(OptionJson(handle, option).c_str())); }
+Json Parse(SCANNERHANDLE handle, int option) {
+    return Json(cJSON_Parse(OptionJson(handle, option).c_str()));
+}
 
 std::string Text(const cJSON* object, const char* key) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
@@ -24,7 +26,7 @@ std::string Text(const cJSON* object, const char* key) {
 }
 
 class OptionsTest : public OpenDeviceTest {
-protected:
+  protected:
     const cJSON* Cur(Json& json) { return cJSON_GetObjectItemCaseSensitive(json.get(), "cur"); }
     Json ByTitle(const char* title) { return Parse(handle_, OptionNumber(handle_, title)); }
 };
@@ -57,16 +59,36 @@ TEST_F(OptionsTest, EveryOptionParsesWithTheKeysHostsRead) {
             ASSERT_TRUE(cJSON_IsArray(range)) << n;
             bool listed = false;
             const cJSON* entry = nullptr;
-            cJSON_ArrayForEach(entry, range) listed = listed || std::strcmp(entry->valuestring, cur->valuestring) == 0;
+            cJSON_ArrayForEach(entry, range) listed =
+                listed || std::strcmp(entry->valuestring, cur->valuestring) == 0;
             EXPECT_TRUE(listed) << n;
-            EXPECT_LT(static_cast<int>(std::strlen(cur->valuestring)), cJSON_GetObjectItem(json.get(), "size")->valueint);
+            EXPECT_LT(static_cast<int>(std::strlen(cur->valuestring)),
+                      cJSON_GetObjectItem(json.get(), "size")->valueint);
         }
     }
     EXPECT_EQ(Text(Parse(handle_, 1).get(), "type"), "group");  // hosts expect a group first
-    for (const char* title : {"恢复默认设置", "颜色模式", "分辨率", "纸张尺寸", "扫描页面", "扫描张数", "扫描数量",
-                              "文稿方向", "图像拆分", "黑白图像噪点优化", "噪点优化尺寸", "跳过空白页灵敏度",
-                              "自动纠偏", "亮度值", "对比度", "伽马值", "自定义扫描区域", "扫描区域左侧（mm）",
-                              "扫描区域右侧（mm）", "扫描区域上侧（mm）", "扫描区域下侧（mm）", "黑白图像阈值"})
+    for (const char* title : {"恢复默认设置",
+                              "颜色模式",
+                              "分辨率",
+                              "纸张尺寸",
+                              "扫描页面",
+                              "扫描张数",
+                              "扫描数量",
+                              "文稿方向",
+                              "图像拆分",
+                              "黑白图像噪点优化",
+                              "噪点优化尺寸",
+                              "跳过空白页灵敏度",
+                              "自动纠偏",
+                              "亮度值",
+                              "对比度",
+                              "伽马值",
+                              "自定义扫描区域",
+                              "扫描区域左侧（mm）",
+                              "扫描区域右侧（mm）",
+                              "扫描区域上侧（mm）",
+                              "扫描区域下侧（mm）",
+                              "黑白图像阈值"})
         EXPECT_TRUE(titles.count(title)) << title;
 }
 
@@ -79,9 +101,13 @@ TEST_F(OptionsTest, WellKnownNamesAndChoicesMatchWhatHostsLookFor) {
     const Case cases[] = {
         {"分辨率", "resolution", {}},
         {"颜色模式", "mode", {"24位彩色", "256级灰度", "黑白", "颜色自动识别"}},
-        {"扫描页面", "source", {"单面", "双面", "跳过空白页（通用）", "跳过空白页（发票纸）", "对折"}},
-        {"纸张尺寸", "paper", {"A3", "A4", "A4横向", "A5", "B5", "Letter", "匹配原始尺寸", "最大扫描尺寸",
-                              "最大扫描尺寸自动裁切"}},
+        {"扫描页面",
+         "source",
+         {"单面", "双面", "跳过空白页（通用）", "跳过空白页（发票纸）", "对折"}},
+        {"纸张尺寸",
+         "paper",
+         {"A3", "A4", "A4横向", "A5", "B5", "Letter", "匹配原始尺寸", "最大扫描尺寸",
+          "最大扫描尺寸自动裁切"}},
         {"扫描张数", "feed-mode", {"连续扫描", "扫描指定张数"}},
         {"文稿方向", "orientation", {"0°", "90°", "180°", "-90°", "自动文本方向识别°"}},
         {"扫描区域左侧（mm）", "tl-x", {}},
@@ -98,7 +124,8 @@ TEST_F(OptionsTest, WellKnownNamesAndChoicesMatchWhatHostsLookFor) {
         cJSON_ArrayForEach(entry, cJSON_GetObjectItemCaseSensitive(json.get(), "range")) {
             if (cJSON_IsString(entry)) listed.insert(entry->valuestring);
         }
-        for (const std::string& text : c.required) EXPECT_TRUE(listed.count(text)) << c.title << ": " << text;
+        for (const std::string& text : c.required)
+            EXPECT_TRUE(listed.count(text)) << c.title << ": " << text;
     }
     Json resolution = ByTitle("分辨率");
     const cJSON* range = cJSON_GetObjectItemCaseSensitive(resolution.get(), "range");
@@ -117,7 +144,9 @@ TEST_F(OptionsTest, DependenciesNameTheirMastersByNumber) {
     std::string mode = std::to_string(OptionNumber(handle_, "颜色模式"));
     std::string noise = std::to_string(OptionNumber(handle_, "黑白图像噪点优化"));
     const Case cases[] = {
-        {"跳过空白页灵敏度", "depend_or", {source + "==跳过空白页（通用）", source + "==跳过空白页（发票纸）"}},
+        {"跳过空白页灵敏度",
+         "depend_or",
+         {source + "==跳过空白页（通用）", source + "==跳过空白页（发票纸）"}},
         {"扫描区域左侧（mm）", "depend_and", {area + "==true"}},
         {"扫描区域下侧（mm）", "depend_and", {area + "==true"}},
         {"噪点优化尺寸", "depend_and", {mode + "==黑白", noise + "==true"}},
@@ -151,7 +180,9 @@ TEST_F(OptionsTest, SetResults) {
     };
     for (const Case& c : cases) {
         int32_t value = c.value;
-        EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, c.title), &value, sizeof value), c.expected)
+        EXPECT_EQ(
+            jz_scanner_set_parameter(handle_, OptionNumber(handle_, c.title), &value, sizeof value),
+            c.expected)
             << c.title << " " << c.value;
         EXPECT_EQ(value, c.written_back) << c.title << " " << c.value;
     }
@@ -164,17 +195,21 @@ TEST_F(OptionsTest, SetResults) {
     EXPECT_STREQ(Cur(mode)->valuestring, "256级灰度");
 
     uint8_t on = 1;
-    EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "自动纠偏"), &on, 1), JZ_SCANNER_OK);
+    EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "自动纠偏"), &on, 1),
+              JZ_SCANNER_OK);
     Json deskew = ByTitle("自动纠偏");
     EXPECT_TRUE(cJSON_IsTrue(Cur(deskew)));
 
     double gamma = 1.8;
-    EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "伽马值"), &gamma, sizeof gamma), JZ_SCANNER_OK);
+    EXPECT_EQ(
+        jz_scanner_set_parameter(handle_, OptionNumber(handle_, "伽马值"), &gamma, sizeof gamma),
+        JZ_SCANNER_OK);
     Json gamma_json = ByTitle("伽马值");
     EXPECT_DOUBLE_EQ(Cur(gamma_json)->valuedouble, 1.8);
     gamma = 9;
-    EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "伽马值"), &gamma, sizeof gamma),
-              JZ_SCANNER_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(
+        jz_scanner_set_parameter(handle_, OptionNumber(handle_, "伽马值"), &gamma, sizeof gamma),
+        JZ_SCANNER_ERR_OUT_OF_RANGE);
     EXPECT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "基本设置"), nullptr, 0),
               JZ_SCANNER_ERR_INVALID_PARAMETER);
 }
@@ -183,14 +218,16 @@ TEST_F(OptionsTest, ChangesThatMoveOtherOptionsAnswer262) {
     // Leaving black-and-white switches noise reduction off.
     ASSERT_EQ(SetText(handle_, "颜色模式", "黑白"), JZ_SCANNER_OK);
     uint8_t on = 1;
-    ASSERT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "黑白图像噪点优化"), &on, 1), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "黑白图像噪点优化"), &on, 1),
+              JZ_SCANNER_OK);
     EXPECT_EQ(SetText(handle_, "颜色模式", "24位彩色"), JZ_SCANNER_ERR_RELOAD_OPT_PARAM);
     Json noise = ByTitle("黑白图像噪点优化");
     EXPECT_TRUE(cJSON_IsFalse(Cur(noise)));
     EXPECT_EQ(SetText(handle_, "颜色模式", "256级灰度"), JZ_SCANNER_OK);  // nothing left to change
 
     // A new paper resets an active custom area to the whole sheet.
-    ASSERT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "自定义扫描区域"), &on, 1), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_set_parameter(handle_, OptionNumber(handle_, "自定义扫描区域"), &on, 1),
+              JZ_SCANNER_OK);
     EXPECT_EQ(SetText(handle_, "纸张尺寸", "A5"), JZ_SCANNER_ERR_RELOAD_OPT_PARAM);
     Json right = ByTitle("扫描区域右侧（mm）");
     EXPECT_DOUBLE_EQ(Cur(right)->valuedouble, 148);
@@ -204,10 +241,12 @@ TEST_F(OptionsTest, ChangesThatMoveOtherOptionsAnswer262) {
 
 TEST_F(OptionsTest, RestoreDefaultsPutsEveryValueBack) {
     int restore = OptionNumber(handle_, "恢复默认设置");
-    EXPECT_EQ(jz_scanner_set_parameter(handle_, restore, nullptr, 0), JZ_SCANNER_OK);  // nothing changed yet
+    EXPECT_EQ(jz_scanner_set_parameter(handle_, restore, nullptr, 0),
+              JZ_SCANNER_OK);  // nothing changed yet
     ASSERT_EQ(SetInt(handle_, "分辨率", 400), JZ_SCANNER_OK);
     ASSERT_EQ(SetText(handle_, "扫描页面", "单面"), JZ_SCANNER_OK);
-    EXPECT_EQ(jz_scanner_set_parameter(handle_, restore, nullptr, 0), JZ_SCANNER_ERR_RELOAD_OPT_PARAM);
+    EXPECT_EQ(jz_scanner_set_parameter(handle_, restore, nullptr, 0),
+              JZ_SCANNER_ERR_RELOAD_OPT_PARAM);
     Json resolution = ByTitle("分辨率");
     Json source = ByTitle("扫描页面");
     EXPECT_EQ(Cur(resolution)->valueint, 200);
@@ -217,7 +256,8 @@ TEST_F(OptionsTest, RestoreDefaultsPutsEveryValueBack) {
 TEST_F(DriverTest, LockedOptionsAnswer259AndConfiguredDefaultsApply) {
     SCANNERHANDLE locked = nullptr;
     char resource[128] = {};
-    ASSERT_EQ(jz_scanner_open(&locked, kLocked, 0, "alice", "secret", nullptr, resource), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_open(&locked, kLocked, 0, "alice", "secret", nullptr, resource),
+              JZ_SCANNER_OK);
     EXPECT_EQ(SetInt(locked, "分辨率", 300), JZ_SCANNER_ERR_ACCESS_DENIED);
     EXPECT_EQ(SetInt(locked, "亮度值", 100), JZ_SCANNER_OK);
     jz_scanner_close(locked, 1);

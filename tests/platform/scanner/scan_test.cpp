@@ -1,9 +1,9 @@
 // Scans in both delivery modes, their failures and the page options.
-#include "test_driver.h"
-
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "test_driver.h"
 
 namespace vscanner_test {
 namespace {
@@ -41,7 +41,8 @@ TEST_F(DriverTest, A4At300DpiIs2480By3508InEveryColourMode) {
         int depth;
         int bytes_per_line;
     };
-    for (Case c : {Case{"24位彩色", 1, 8, 7440}, Case{"256级灰度", 0, 8, 2480}, Case{"黑白", 0, 1, 310}}) {
+    for (Case c :
+         {Case{"24位彩色", 1, 8, 7440}, Case{"256级灰度", 0, 8, 2480}, Case{"黑白", 0, 1, 310}}) {
         ASSERT_EQ(SetText(handle, "颜色模式", c.mode), JZ_SCANNER_OK);
         int32_t expected[6];
         ASSERT_EQ(jz_scanner_get_img_info(handle, expected, 24), JZ_SCANNER_OK);
@@ -55,8 +56,10 @@ TEST_F(DriverTest, A4At300DpiIs2480By3508InEveryColourMode) {
         EXPECT_EQ(image.depth, c.depth);
         EXPECT_EQ(image.bytes_per_line, c.bytes_per_line);
         EXPECT_EQ(image.last_frame, 1);
-        int32_t seen[6] = {image.format, 1, image.bytes_per_line, image.pixels_per_line, image.lines, image.depth};
-        EXPECT_TRUE(std::equal(seen, seen + 6, expected)) << "get_img_info before the scan predicts the image";
+        int32_t seen[6] = {image.format,          1,           image.bytes_per_line,
+                           image.pixels_per_line, image.lines, image.depth};
+        EXPECT_TRUE(std::equal(seen, seen + 6, expected))
+            << "get_img_info before the scan predicts the image";
     }
     jz_scanner_close(handle, 1);
 }
@@ -84,7 +87,8 @@ TEST_F(DriverTest, SkipBlankDropsTheBlankBacksOnly) {
     ASSERT_EQ(SetText(handle, "扫描页面", "对折"), JZ_SCANNER_OK);
     Scan(handle);
     const Size a6{413, 583};  // 105 x 148 mm at 100 dpi
-    EXPECT_EQ(ImageSizes(), (std::vector<Size>{{2 * a6.width, a6.height}, {2 * a6.width, a6.height}}));
+    EXPECT_EQ(ImageSizes(),
+              (std::vector<Size>{{2 * a6.width, a6.height}, {2 * a6.width, a6.height}}));
     jz_scanner_close(handle, 1);
 }
 
@@ -110,7 +114,8 @@ TEST_F(DriverTest, DirectionSplitAndAreaShapeTheImage) {
             ASSERT_EQ(SetText(handle, c.option, c.value), JZ_SCANNER_OK);
         } else {
             uint8_t on = 1;
-            ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, c.option), &on, 1), JZ_SCANNER_OK);
+            ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, c.option), &on, 1),
+                      JZ_SCANNER_OK);
         }
         Scan(handle);
         EXPECT_EQ(ImageSizes(), c.sizes) << c.option << " " << (c.value ? c.value : "on");
@@ -119,10 +124,13 @@ TEST_F(DriverTest, DirectionSplitAndAreaShapeTheImage) {
     SCANNERHANDLE handle = OpenDevice(kRotated);
     ASSERT_EQ(Control(std::string("paper ") + kRotated + " 1"), "ok");
     uint8_t on = 1;
-    ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, "自定义扫描区域"), &on, 1), JZ_SCANNER_OK);
-    for (auto [title, mm] : {std::pair{"扫描区域左侧（mm）", 10.0}, std::pair{"扫描区域右侧（mm）", 60.8},
-                             std::pair{"扫描区域上侧（mm）", 20.0}, std::pair{"扫描区域下侧（mm）", 45.4}})
-        ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, title), &mm, sizeof mm), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, "自定义扫描区域"), &on, 1),
+              JZ_SCANNER_OK);
+    for (auto [title, mm] :
+         {std::pair{"扫描区域左侧（mm）", 10.0}, std::pair{"扫描区域右侧（mm）", 60.8},
+          std::pair{"扫描区域上侧（mm）", 20.0}, std::pair{"扫描区域下侧（mm）", 45.4}})
+        ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, title), &mm, sizeof mm),
+                  JZ_SCANNER_OK);
     Scan(handle);
     EXPECT_EQ(ImageSizes(), (std::vector<Size>{{200, 100}}));
     jz_scanner_close(handle, 1);
@@ -185,10 +193,12 @@ TEST_F(DriverTest, QueueModeDeliversPagesThroughReads) {
         }
         EXPECT_EQ(total, 413u * 583u) << page;
     }
-    EXPECT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_ERR_DEVICE_NO_PAPER) << "end of the batch";
+    EXPECT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_ERR_DEVICE_NO_PAPER)
+        << "end of the batch";
     EXPECT_TRUE(Recorder::Instance().Of(JZ_SCANNER_EVENT_IMAGE_OK).empty());
     jz_scanner_stop(handle);
-    EXPECT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_OK) << "a new batch refills the feeder";
+    EXPECT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_OK)
+        << "a new batch refills the feeder";
     jz_scanner_close(handle, 1);
 }
 

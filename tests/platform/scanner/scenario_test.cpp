@@ -1,11 +1,11 @@
 // A scripted session driven through the control channel, as black-box tests
 // drive it: plug a second device, scan three duplex sheets until the fourth
 // jams, find the feeder empty, unplug.
-#include "test_driver.h"
-
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "test_driver.h"
 
 namespace vscanner_test {
 namespace {
@@ -27,10 +27,12 @@ std::vector<int> Codes() {
 
 TEST_P(ScenarioTest, EventSequenceAndImageSizes) {
     const ScenarioCase c = GetParam();
-    ASSERT_EQ(Control(std::string("plug {\"name\": \"") + kPlugged +
-                      "\", \"vid\": 12402, \"pid\": 512, \"speed\": 0, \"paper\": 5,"
-                      " \"source\": {\"paper\": \"A6\"}, \"faults\": [{\"sheet\": 4, \"kind\": \"jam\"}]}"),
-              "ok");
+    ASSERT_EQ(
+        Control(
+            std::string("plug {\"name\": \"") + kPlugged +
+            "\", \"vid\": 12402, \"pid\": 512, \"speed\": 0, \"paper\": 5,"
+            " \"source\": {\"paper\": \"A6\"}, \"faults\": [{\"sheet\": 4, \"kind\": \"jam\"}]}"),
+        "ok");
     ASSERT_EQ(Codes(), (std::vector<int>{JZ_SCANNER_EVENT_DEVICE_ARRIVED}));
     EXPECT_EQ(Recorder::Instance().Events()[0].text, kPlugged);
     int count = 0;
@@ -46,8 +48,8 @@ TEST_P(ScenarioTest, EventSequenceAndImageSizes) {
     ASSERT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_OK);
     ASSERT_TRUE(Recorder::Instance().WaitFor(JZ_SCANNER_EVENT_SCAN_FINISHED));
     const int I = JZ_SCANNER_EVENT_IMAGE_OK;
-    EXPECT_EQ(Codes(), (std::vector<int>{JZ_SCANNER_EVENT_WORKING, I, I, I, I, I, I, JZ_SCANNER_EVENT_ERROR,
-                                         JZ_SCANNER_EVENT_SCAN_FINISHED}));
+    EXPECT_EQ(Codes(), (std::vector<int>{JZ_SCANNER_EVENT_WORKING, I, I, I, I, I, I,
+                                         JZ_SCANNER_EVENT_ERROR, JZ_SCANNER_EVENT_SCAN_FINISHED}));
     const int width = static_cast<int>(std::lround(105.0 * c.dpi / 25.4));
     const int height = static_cast<int>(std::lround(148.0 * c.dpi / 25.4));
     std::vector<Event> images = Recorder::Instance().Of(I);
@@ -84,8 +86,10 @@ TEST_P(ScenarioTest, EventSequenceAndImageSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndResolutions, ScenarioTest,
-                         ::testing::Values(ScenarioCase{"24位彩色", 100}, ScenarioCase{"24位彩色", 200},
-                                           ScenarioCase{"256级灰度", 100}, ScenarioCase{"256级灰度", 300},
+                         ::testing::Values(ScenarioCase{"24位彩色", 100},
+                                           ScenarioCase{"24位彩色", 200},
+                                           ScenarioCase{"256级灰度", 100},
+                                           ScenarioCase{"256级灰度", 300},
                                            ScenarioCase{"黑白", 100}, ScenarioCase{"黑白", 200},
                                            ScenarioCase{"颜色自动识别", 150}));
 
@@ -93,7 +97,8 @@ TEST_F(DriverTest, ControlChannelRejectsMalformedCommands) {
     for (const char* line : {"dance", "plug {", "plug {\"vid\": 1}", "paper Test Scanner A many",
                              "cover Test Scanner A ajar", "jam Nobody"})
         EXPECT_EQ(Control(line).rfind("error", 0), 0u) << line;
-    EXPECT_EQ(Control(std::string("plug {\"name\": \"") + kFast + "\"}").rfind("error", 0), 0u) << "duplicate name";
+    EXPECT_EQ(Control(std::string("plug {\"name\": \"") + kFast + "\"}").rfind("error", 0), 0u)
+        << "duplicate name";
     EXPECT_TRUE(Recorder::Instance().Events().empty());
 }
 
@@ -121,13 +126,15 @@ TEST_F(DriverTest, DoubleFeedStopsTheScanOnlyWhenDetectionIsOn) {
 
     ASSERT_EQ(Control(std::string("paper ") + kBlankBacks + " 2"), "ok");
     uint8_t off = 0;
-    ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, "超声波检测"), &off, 1), JZ_SCANNER_OK);
+    ASSERT_EQ(jz_scanner_set_parameter(handle, OptionNumber(handle, "超声波检测"), &off, 1),
+              JZ_SCANNER_OK);
     ASSERT_EQ(Control(std::string("doublefeed ") + kBlankBacks), "ok");
     Recorder::Instance().Clear();
     ASSERT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_OK);
     ASSERT_TRUE(Recorder::Instance().WaitFor(JZ_SCANNER_EVENT_SCAN_FINISHED));
     EXPECT_TRUE(Recorder::Instance().Of(JZ_SCANNER_EVENT_ERROR).empty());
-    EXPECT_EQ(Recorder::Instance().Of(JZ_SCANNER_EVENT_IMAGE_OK).size(), 2u) << "the sheet behind went through unseen";
+    EXPECT_EQ(Recorder::Instance().Of(JZ_SCANNER_EVENT_IMAGE_OK).size(), 2u)
+        << "the sheet behind went through unseen";
     jz_scanner_close(handle, 1);
 }
 

@@ -1,11 +1,10 @@
 #include "test_driver.h"
 
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cjson/cJSON.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -66,20 +65,21 @@ int Recorder::Callback(SCANNERHANDLE handle, int event, void* data, unsigned int
     record.code = event;
     record.handle = handle;
     switch (event) {
-    case JZ_SCANNER_EVENT_DEVICE_ARRIVED:
-    case JZ_SCANNER_EVENT_DEVICE_LEFT:
-        record.text = static_cast<jz_scanner_device_event*>(data)->name;
-        break;
-    case JZ_SCANNER_EVENT_IMAGE_OK: {
-        auto* image = static_cast<jz_scanner_image*>(data);
-        record.image = *image;
-        record.checksum = Checksum(image->data, static_cast<size_t>(image->lines) * image->bytes_per_line);
-        record.image.data = nullptr;
-        break;
-    }
-    default:
-        record.text = data ? static_cast<const char*>(data) : "";
-        record.flag = len ? *len : 0;
+        case JZ_SCANNER_EVENT_DEVICE_ARRIVED:
+        case JZ_SCANNER_EVENT_DEVICE_LEFT:
+            record.text = static_cast<jz_scanner_device_event*>(data)->name;
+            break;
+        case JZ_SCANNER_EVENT_IMAGE_OK: {
+            auto* image = static_cast<jz_scanner_image*>(data);
+            record.image = *image;
+            record.checksum =
+                Checksum(image->data, static_cast<size_t>(image->lines) * image->bytes_per_line);
+            record.image.data = nullptr;
+            break;
+        }
+        default:
+            record.text = data ? static_cast<const char*>(data) : "";
+            record.flag = len ? *len : 0;
     }
     std::lock_guard<std::mutex> guard(self.lock_);
     self.events_.push_back(record);
@@ -117,14 +117,16 @@ bool Recorder::WaitFor(int code, int count, std::chrono::milliseconds timeout) {
 std::string Control(const std::string& line) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, std::getenv("SCANHOST_VSCANNER_CONTROL"), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, std::getenv("SCANHOST_VSCANNER_CONTROL"),
+                 sizeof address.sun_path - 1);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return "error connect";
     }
     std::string request = line + "\n";
-    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
     std::string reply;
     char c;
     while (recv(fd, &c, 1, 0) == 1 && c != '\n') reply += c;
@@ -135,13 +137,16 @@ std::string Control(const std::string& line) {
 SCANNERHANDLE OpenDevice(const char* name) {
     SCANNERHANDLE handle = nullptr;
     char resource[128] = {};
-    EXPECT_EQ(jz_scanner_open(&handle, name, 0, nullptr, nullptr, nullptr, resource), JZ_SCANNER_OK) << name;
+    EXPECT_EQ(jz_scanner_open(&handle, name, 0, nullptr, nullptr, nullptr, resource), JZ_SCANNER_OK)
+        << name;
     return handle;
 }
 
 std::string OptionJson(SCANNERHANDLE handle, int option) {
     unsigned int len = 0;
-    if (jz_scanner_get_parameter(handle, option, nullptr, &len) != JZ_SCANNER_ERR_INSUFFICIENT_MEMORY) return {};
+    if (jz_scanner_get_parameter(handle, option, nullptr, &len) !=
+        JZ_SCANNER_ERR_INSUFFICIENT_MEMORY)
+        return {};
     std::string text(len + 4, '\0');
     if (jz_scanner_get_parameter(handle, option, text.data(), &len) != JZ_SCANNER_OK) return {};
     return text.c_str();

@@ -2,8 +2,6 @@
 // event callback and a control channel client.
 #pragma once
 
-#include "scanner.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "scanner.h"
 
 namespace vscanner_test {
 
@@ -34,18 +34,20 @@ struct Event {
 
 // Records every event; answers SUPPORT_ASYNC_IO with `async_answer`.
 class Recorder {
-public:
+  public:
     static Recorder& Instance();
-    static int Callback(SCANNERHANDLE handle, int event, void* data, unsigned int* len, void* param);
+    static int Callback(SCANNERHANDLE handle, int event, void* data, unsigned int* len,
+                        void* param);
 
     void Clear(int async_answer = 0);
     std::vector<Event> Events();
     // Waits until an event with `code` was recorded (counting from the start), up to `timeout`.
-    bool WaitFor(int code, int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    bool WaitFor(int code, int count = 1,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Events of one code, in order.
     std::vector<Event> Of(int code);
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Event> events_;
@@ -66,7 +68,7 @@ std::string OptionJson(SCANNERHANDLE handle, int option);
 // Initialises the driver with the recorder and brings the devices back to
 // the test file's state; uninitialises afterwards.
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Recorder::Instance().Clear();
         ASSERT_EQ(jz_scanner_initialize(&Recorder::Callback, nullptr), JZ_SCANNER_OK);
@@ -78,7 +80,7 @@ protected:
 
 // A driver with the fast device open as handle_.
 class OpenDeviceTest : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         handle_ = OpenDevice(kFast);
