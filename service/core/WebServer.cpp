@@ -3,13 +3,21 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 void UserThreadProc(JzThread, void* param) { static_cast<WebUser*>(param)->ThreadFunc(); }
+
+constexpr useconds_t kShortagePauseMicros = 100 * 1000;
+
+bool IsShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 }  // namespace
 
@@ -119,6 +127,7 @@ bool WebServer::Close() {
 
 void WebServer::AcceptThread(JzThread, void* param) {
     auto* self = static_cast<WebServer*>(param);
+    bool short_of_resources = false;
     for (;;) {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
@@ -126,8 +135,17 @@ void WebServer::AcceptThread(JzThread, void* param) {
                          SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;
+            if (!IsShortage(errno)) return;  // Close shut the socket down
+            // Out of descriptors or buffers for a moment: the waiting peer
+            // stays in the backlog, so pause instead of spinning or giving up.
+            if (!short_of_resources)
+                JzBase_WriteInfo(8, "accept failed: %s; retrying", strerror(errno));
+            short_of_resources = true;
+            usleep(kShortagePauseMicros);
+            continue;
         }
+        if (short_of_resources) JzBase_WriteInfo(8, "accepting again");
+        short_of_resources = false;
         Socket accepted(fd);
         accepted.SetNoDelay();
         char text[INET_ADDRSTRLEN] = "";
