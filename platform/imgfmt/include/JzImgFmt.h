@@ -56,6 +56,12 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code);
 // image is converted to type (0 keeps the stored type) and origin (0 means 1).
 // TIFF, PDF and OFD give their first page. The image carries the file's
 // resolution, 200 dpi when it has none.
+// Sizes are bounded before anything is allocated: at most 131072 pixels on a
+// side and 1 GiB for the decoded pixels with the decoder's working memory (a
+// progressive JPEG's coefficients count too); a PNG or Huffman-coded JPEG
+// whose header declares more pixels than its data could code is refused as
+// damaged. The file is read into memory first, so another process changing
+// it meanwhile can make the load fail but never crash it.
 int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t type,
                        uint32_t origin, JzImage* image);
 

@@ -1,38 +1,45 @@
 #include "file_io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 namespace jzimgfmt {
 
-MappedFile::~MappedFile() {
-    if (data_) ::munmap(data_, size_);
-}
+namespace {
 
-bool MappedFile::Open(const char* path) {
-    if (!path || data_) return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && st.st_size > 0) {
-        void* data =
-            ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data == MAP_FAILED) {
-            ok = false;
-        } else {
-            data_ = data;
-            size_ = static_cast<size_t>(st.st_size);
-        }
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
     }
-    ::close(fd);
-    return ok;
+};
+
+}  // namespace
+
+bool InputFile::Open(const char* path) {
+    if (!path || data_) return false;
+    // Non-blocking, so that opening a named pipe cannot hang; a pipe is then
+    // refused as not a regular file.
+    FdCloser file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Bytes appended meanwhile are not read: the size at opening is the file.
+    size_t size = static_cast<size_t>(st.st_size);
+    data_.reset(new uint8_t[size ? size : 1]);
+    while (size_ < size) {
+        ssize_t n = ::read(file.fd, data_.get() + size_, size - size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        size_ += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool WriteWholeFile(const char* path, ByteView bytes) {

@@ -8,22 +8,19 @@
 
 namespace jzimgfmt {
 
-// A file's bytes, mapped rather than copied: inputs can be large documents
-// and a decoder reads them once.
-class MappedFile {
+// A regular file's bytes, copied into memory. Not mapped: another process
+// may cut the file short while it is decoded, and a mapped page past the new
+// end kills the reader with SIGBUS. A file cut short during the read gives
+// the bytes it still had, which the decoders refuse as damaged.
+class InputFile {
   public:
-    MappedFile() = default;
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    // False when the file cannot be opened or mapped; an empty file maps to
-    // an empty view.
+    // False when the path is not a regular file or cannot be read; an empty
+    // file gives an empty view.
     bool Open(const char* path);
-    ByteView View() const { return ByteView{static_cast<const uint8_t*>(data_), size_}; }
+    ByteView View() const { return ByteView{data_.get(), size_}; }
 
   private:
-    void* data_ = nullptr;
+    std::unique_ptr<uint8_t[]> data_;
     size_t size_ = 0;
 };
 // Writes the bytes to path; on any failure the file is removed again.

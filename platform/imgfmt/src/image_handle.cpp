@@ -34,10 +34,8 @@ void ApplyResolution(JzImage image, double xdpi, double ydpi) {
 }
 
 bool AcceptableSize(uint64_t width, uint64_t height, uint32_t bits_per_pixel) {
-    constexpr uint64_t kMaxSide = 1u << 17;
-    constexpr uint64_t kMaxBytes = 1ull << 30;
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-    return (width * bits_per_pixel + 31) / 32 * 4 * height <= kMaxBytes;
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    return (width * bits_per_pixel + 31) / 32 * 4 * height <= kMaxImageBytes;
 }
 
 }  // namespace jzimgfmt

@@ -57,7 +57,14 @@ ImagePtr CloneWholeImage(JzImage image, uint32_t type, uint32_t origin);
 // Resolution from a file's metadata; 0 keeps the default.
 void ApplyResolution(JzImage image, double xdpi, double ydpi);
 
-// True when a decoder may allocate an image of this size.
+// The largest image a decoder makes: at most this many pixels on a side, and
+// at most kMaxImageBytes for its pixels together with what the decoder keeps
+// alongside them.
+constexpr uint32_t kMaxImageSide = 1u << 17;
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
+
+// True when a decoder may allocate an image of this size, bits_per_pixel
+// counting its working memory too.
 bool AcceptableSize(uint64_t width, uint64_t height, uint32_t bits_per_pixel);
 
 }  // namespace jzimgfmt

@@ -72,27 +72,56 @@ bool HasEndMarker(ByteView data) {
     return false;
 }
 
-// The start-of-frame marker (C0..CF but C4, C8, CC), 0 when none is found.
-int FrameMarker(ByteView data) {
+// The frame header (SOFn): the coding process and the samples per pixel.
+struct Frame {
+    int marker = 0;  // C0..CF but C4, C8, CC; 0 when none is found
+    // Samples of all components per pixel, in sixteenths (48 for 4:2:0
+    // colour, 16 for grey).
+    uint32_t samples_x16 = 0;
+};
+
+Frame FindFrame(ByteView data) {
+    Frame frame;
     size_t at = 2;
     while (at + 4 <= data.size && data.data[at] == 0xFF) {
         int marker = data.data[at + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker;
-        at += 2 + ((data.data[at + 2] << 8) | data.data[at + 3]);
+        size_t length = (data.data[at + 2] << 8) | data.data[at + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            frame.marker = marker;
+            size_t count = at + 9 < data.size ? data.data[at + 9] : 0;
+            if (length < 8 + 3 * count || at + 10 + 3 * count > data.size) return frame;
+            uint32_t hmax = 1, vmax = 1, sum = 0;
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t h = data.data[at + 11 + 3 * i] >> 4, v = data.data[at + 11 + 3 * i] & 15;
+                hmax = std::max(hmax, h);
+                vmax = std::max(vmax, v);
+                sum += h * v;
+            }
+            frame.samples_x16 = (16 * sum + hmax * vmax - 1) / (hmax * vmax);
+            return frame;
+        }
+        at += 2 + length;
     }
-    return 0;
+    return frame;
 }
 
-// A sequential JPEG spends at least one bit on every 8x8 block of its first
-// component. A file far smaller than that is cut off, and libjpeg would fill
-// the whole declared size with grey before saying so: refusing it up front
-// keeps a few bytes from costing gigabytes of work.
-bool TooSmallForSize(ByteView data, int width, int height) {
-    int marker = FrameMarker(data);
-    bool sequential = marker == 0xC0 || marker == 0xC1;
+// Whether the file can hold the size its header declares, checked before
+// anything is allocated. A Huffman-coded JPEG, sequential or progressive,
+// spends at least one bit on every 8x8 block of its largest component; a
+// file far smaller than that is cut off or made up, and libjpeg would fill
+// the whole declared size with grey before saying so. Arithmetic coding has
+// no such floor and is bounded by the size limit alone. A progressive file
+// also keeps every coefficient (two bytes per sample) while it is decoded,
+// which counts against the limit.
+bool PlausibleSize(ByteView data, int width, int height) {
+    Frame frame = FindFrame(data);
+    bool huffman = frame.marker >= 0xC0 && frame.marker <= 0xC2;
+    bool progressive = frame.marker == 0xC2 || frame.marker == 0xCA;
+    uint32_t coefficient_bits = progressive ? frame.samples_x16 : 0;
+    if (!AcceptableSize(width, height, 24 + coefficient_bits)) return false;
     uint64_t blocks = ((uint64_t(width) + 7) / 8) * ((uint64_t(height) + 7) / 8);
-    return sequential && uint64_t{data.size} * 8 < blocks;
+    return !huffman || uint64_t{data.size} * 8 >= blocks;
 }
 
 }  // namespace
@@ -110,7 +139,7 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     uint32_t type = request.want_type;
     if (type == JZ_IMAGE_KEEP) type = grey_file ? JZ_IMAGE_GRAY : JZ_IMAGE_RGB;
     if (type == JZ_IMAGE_BW) type = JZ_IMAGE_GRAY;
-    if (!AcceptableSize(width, height, 24) || TooSmallForSize(data, width, height)) return false;
+    if (!PlausibleSize(data, width, height)) return false;
     double xdpi, ydpi;
     ReadJfifDensity(data, xdpi, ydpi);
     out.info =
@@ -121,8 +150,11 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
     if (!image) return false;
     JzImageInfo info = InfoOf(image.get());
     int pixel_format = type == JZ_IMAGE_RGB ? TJPF_RGB : TJPF_GRAY;
+    // TurboJPEG's own bound on progressive scans keeps a small file with
+    // thousands of scans from costing minutes.
     if (tjDecompress2(tj, data.data, static_cast<unsigned long>(data.size), DataOf(image.get()),
-                      width, static_cast<int>(info.stride), height, pixel_format, 0) != 0 &&
+                      width, static_cast<int>(info.stride), height, pixel_format,
+                      TJFLAG_LIMITSCANS) != 0 &&
         FatalDecode(tj))
         return false;
     ApplyResolution(image.get(), xdpi, ydpi);

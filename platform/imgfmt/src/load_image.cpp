@@ -26,7 +26,7 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code) {
     if (!code) return -1;
     *code = JZ_FMT_UNKNOWN;
     return Guarded([&] {
-        MappedFile file;
+        InputFile file;
         if (!file.Open(path)) return 0;
         ByteView data = file.View();
         int format = DetectFormat(data);
@@ -49,7 +49,7 @@ int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t
     if (origin != JZ_ORIGIN_KEEP && origin != JZ_ORIGIN_TOP && origin != JZ_ORIGIN_BOTTOM)
         return -1;
     return Guarded([&] {
-        MappedFile file;
+        InputFile file;
         if (!file.Open(path)) return -1;
         ByteView data = file.View();
         int found = DetectFormat(data);

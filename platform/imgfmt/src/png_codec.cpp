@@ -36,7 +36,7 @@ struct PngReadHandles {
 
 struct PngHeader {
     png_uint_32 width = 0, height = 0;
-    int depth = 0, colour = 0;
+    int depth = 0, colour = 0, channels = 0;
     double xdpi = 0, ydpi = 0;
     uint32_t stored = 0;
 };
@@ -47,6 +47,7 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader& h) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     png_get_IHDR(png, info, &h.width, &h.height, &h.depth, &h.colour, nullptr, nullptr, nullptr);
+    h.channels = png_get_channels(png, info);
     png_uint_32 xppu = 0, yppu = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &xppu, &yppu, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -130,6 +131,29 @@ bool HasEndChunk(ByteView data) {
     return false;
 }
 
+// Bytes of compressed image data: the IDAT chunks' lengths.
+uint64_t CompressedSize(ByteView data) {
+    uint64_t total = 0;
+    for (size_t at = 8; at + 12 <= data.size;) {
+        uint64_t length = (uint64_t{data.data[at]} << 24) | (data.data[at + 1] << 16) |
+                          (data.data[at + 2] << 8) | data.data[at + 3];
+        if (std::memcmp(data.data + at + 4, "IDAT", 4) == 0) total += length;
+        if (length > data.size - at - 12) break;
+        at += 12 + length;
+    }
+    return total;
+}
+
+// Deflate codes at most 258 bytes in two bits, so image data inflates to at
+// most 1032 times its size. A header claiming more rows than the file's data
+// could hold belongs to a file that was cut or made up; refusing it up front
+// keeps a few bytes from costing a page-sized allocation.
+bool PlausibleSize(const PngHeader& h, ByteView data) {
+    constexpr uint64_t kMostInflated = 1032;
+    uint64_t row = (uint64_t{h.width} * h.channels * h.depth + 7) / 8 + 1;  // + filter byte
+    return row * h.height <= CompressedSize(data) * kMostInflated;
+}
+
 }  // namespace
 
 bool ReadPng(ByteView data, const LoadRequest& request, Loaded& out) {
@@ -142,9 +166,11 @@ bool ReadPng(ByteView data, const LoadRequest& request, Loaded& out) {
     MemoryInput in{data};
     png_set_read_fn(h.png, &in, ReadCallback);
     png_set_crc_action(h.png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
+    png_set_user_limits(h.png, kMaxImageSide, kMaxImageSide);
     PngHeader header;
     if (!ReadHeader(h.png, h.info, header)) return false;
-    if (!AcceptableSize(header.width, header.height, 24)) return false;
+    if (!AcceptableSize(header.width, header.height, 24) || !PlausibleSize(header, data))
+        return false;
     out.info = JzImageInfo{header.width, header.height, header.stored, 0, JZ_ORIGIN_TOP};
     if (request.info_only) return true;
     ImagePtr image = CreateImage(header.width, header.height, header.stored);
