@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "JzBase.h"
-#include "Socket.h"
+#include "core/net/Socket.h"
 
 class WebServer;
 class Manager;

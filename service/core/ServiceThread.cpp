@@ -1,11 +1,11 @@
-#include "ServiceThread.h"
+#include "core/ServiceThread.h"
 
 #include <memory>
 
-#include "ConfigFiles.h"
-#include "ManagerV2.h"
-#include "OnPumpMessageV2.h"
-#include "WSServer.h"
+#include "core/util/ConfigFiles.h"
+#include "v2/ManagerV2.h"
+#include "v2/OnPumpMessageV2.h"
+#include "v2/WSServer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <signal.h>
 
 #include "JzBase.h"
-#include "ServiceThread.h"
+#include "core/ServiceThread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BatchStore.h"
+#include "store/BatchStore.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "SavedFilesTable.h"
+#include "store/SavedFilesTable.h"
 
 namespace store {
 

@@ -1,9 +1,9 @@
-#include "Command.h"
+#include "v2/Command.h"
 
 #include <cstring>
 
-#include "CodePage.h"
-#include "WSUser.h"
+#include "core/util/CodePage.h"
+#include "v2/WSUser.h"
 
 namespace ver_2 {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Json.h"
+#include "core/util/Json.h"
 
 namespace ver_2 {
 

@@ -1,12 +1,12 @@
 // Every command of protocol version 2, in one table. A name appears once; the
 // three names of one image tool share a handler, which replies with the name
 // that was sent.
-#include "CommandTable.h"
+#include "v2/CommandTable.h"
 
-#include "BatchCommands.h"
-#include "DeviceCommands.h"
-#include "FileCommands.h"
-#include "GlobalConfigCommands.h"
+#include "v2/BatchCommands.h"
+#include "v2/DeviceCommands.h"
+#include "v2/FileCommands.h"
+#include "v2/GlobalConfigCommands.h"
 
 namespace ver_2 {
 

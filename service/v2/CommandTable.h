@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Command.h"
+#include "v2/Command.h"
 
 namespace ver_2 {
 

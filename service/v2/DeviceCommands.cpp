@@ -1,9 +1,9 @@
 // Device, device parameter and scan commands. Device names and parameter
 // titles are UTF-8 as the backend gives them and are never converted.
-#include "DeviceCommands.h"
+#include "v2/DeviceCommands.h"
 
-#include "ManagerV2.h"
-#include "WSUser.h"
+#include "v2/ManagerV2.h"
+#include "v2/WSUser.h"
 
 namespace ver_2 {
 

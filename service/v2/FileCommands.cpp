@@ -1,10 +1,10 @@
 // Local file commands. Opening the file the client names is what
 // load_local_image is for; deleting is limited to files the service wrote.
-#include "FileCommands.h"
+#include "v2/FileCommands.h"
 
-#include "CodePage.h"
-#include "ManagerV2.h"
-#include "ResultFiles.h"
+#include "core/util/CodePage.h"
+#include "files/ResultFiles.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Command.h"
+#include "v2/Command.h"
 
 namespace ver_2 {
 

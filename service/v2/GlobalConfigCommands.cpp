@@ -1,7 +1,7 @@
-#include "GlobalConfigCommands.h"
+#include "v2/GlobalConfigCommands.h"
 
-#include "CodePage.h"
-#include "ManagerV2.h"
+#include "core/util/CodePage.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

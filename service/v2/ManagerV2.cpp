@@ -1,8 +1,8 @@
-#include "ManagerV2.h"
+#include "v2/ManagerV2.h"
 
-#include "CodePage.h"
-#include "ResultFiles.h"
-#include "SavedFilesTable.h"
+#include "core/util/CodePage.h"
+#include "files/ResultFiles.h"
+#include "store/SavedFilesTable.h"
 
 namespace ver_2 {
 

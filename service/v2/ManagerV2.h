@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
-#include "DeviceParams.h"
-#include "GlobalConfig.h"
 #include "JzBase.h"
 #include "JzBaseImage.h"
-#include "JzLockGuard.h"
-#include "Manager.h"
+#include "core/Manager.h"
+#include "core/util/JzLockGuard.h"
+#include "device/DeviceParams.h"
+#include "files/GlobalConfig.h"
+#include "store/Database.h"
 
 namespace ver_2 {
 

@@ -5,10 +5,10 @@
 // it waits for ours.
 #include <algorithm>
 
-#include "CodePage.h"
-#include "ManagerV2.h"
-#include "PumpMessages.h"
+#include "core/PumpMessages.h"
+#include "core/util/CodePage.h"
 #include "jzsane.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

@@ -6,12 +6,12 @@
 // The backend sets the scan-finished event before it takes the manager lock,
 // and StopScan waits for that event without holding the lock, so neither
 // side ever waits for the other while holding what the other needs.
-#include "BlankCheck.h"
-#include "CodePage.h"
-#include "ManagerV2.h"
-#include "PumpMessages.h"
-#include "ResultFiles.h"
+#include "core/PumpMessages.h"
+#include "core/util/CodePage.h"
+#include "device/BlankCheck.h"
+#include "files/ResultFiles.h"
 #include "jzsane.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

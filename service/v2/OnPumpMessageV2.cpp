@@ -1,11 +1,11 @@
-#include "OnPumpMessageV2.h"
+#include "v2/OnPumpMessageV2.h"
 
 #include <iterator>
 
-#include "ManagerV2.h"
-#include "PumpMessages.h"
-#include "WSServer.h"
-#include "WSUser.h"
+#include "core/PumpMessages.h"
+#include "v2/ManagerV2.h"
+#include "v2/WSServer.h"
+#include "v2/WSUser.h"
 
 namespace {
 

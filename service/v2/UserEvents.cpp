@@ -3,11 +3,11 @@
 // it, and the service thread writes it to the socket.
 #include <cstring>
 
-#include "CodePage.h"
-#include "Command.h"
 #include "JzBase.h"
-#include "ResultFiles.h"
-#include "WSUser.h"
+#include "core/util/CodePage.h"
+#include "files/ResultFiles.h"
+#include "v2/Command.h"
+#include "v2/WSUser.h"
 
 namespace ver_2 {
 

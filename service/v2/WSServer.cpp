@@ -1,7 +1,7 @@
-#include "WSServer.h"
+#include "v2/WSServer.h"
 
-#include "ManagerV2.h"
-#include "WSUser.h"
+#include "v2/ManagerV2.h"
+#include "v2/WSUser.h"
 
 namespace ver_2 {
 

@@ -1,8 +1,8 @@
 // The WebSocket server of protocol version 2: at most one client at a time.
 #pragma once
 
-#include "ConfigFiles.h"
-#include "WebServer.h"
+#include "core/net/WebServer.h"
+#include "core/util/ConfigFiles.h"
 
 namespace ver_2 {
 

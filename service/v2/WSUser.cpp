@@ -1,4 +1,4 @@
-#include "WSUser.h"
+#include "v2/WSUser.h"
 
 #include <strings.h>
 #include <sys/socket.h>
@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "CommandTable.h"
-#include "HttpRequest.h"
-#include "RequestPolicy.h"
-#include "WSServer.h"
-#include "WebSocketFrames.h"
+#include "core/net/HttpRequest.h"
+#include "core/net/RequestPolicy.h"
+#include "core/websocket/WebSocketFrames.h"
+#include "v2/CommandTable.h"
+#include "v2/WSServer.h"
 
 namespace ver_2 {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "ManagerV2.h"
-#include "WebServer.h"
+#include "core/net/WebServer.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

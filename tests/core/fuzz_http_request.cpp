@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "HttpRequest.h"
-#include "RequestPolicy.h"
+#include "core/net/HttpRequest.h"
+#include "core/net/RequestPolicy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HttpRequestReader reader(4096, [](HttpRequest& r, std::vector<uint8_t>&) {

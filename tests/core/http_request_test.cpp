@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpRequest.h"
+#include "core/net/HttpRequest.h"
 
 namespace {
 

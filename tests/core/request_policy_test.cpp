@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "RequestPolicy.h"
+#include "core/net/RequestPolicy.h"
 
 namespace {
 

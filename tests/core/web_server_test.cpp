@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "Manager.h"
-#include "PumpMessages.h"
-#include "WebServer.h"
+#include "core/Manager.h"
+#include "core/PumpMessages.h"
+#include "core/net/WebServer.h"
 
 namespace {
 

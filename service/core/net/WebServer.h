@@ -19,9 +19,9 @@
 #include <string>
 
 #include "JzBase.h"
-#include "JzLockGuard.h"
-#include "PumpMessages.h"
-#include "Socket.h"
+#include "core/PumpMessages.h"
+#include "core/net/Socket.h"
+#include "core/util/JzLockGuard.h"
 
 class Manager;
 class WebServer;

@@ -1,4 +1,4 @@
-#include "OcrFiles.h"
+#include "files/OcrFiles.h"
 
 namespace ver_2 {
 

@@ -1,9 +1,9 @@
-#include "GlobalConfig.h"
+#include "files/GlobalConfig.h"
 
 #include <initializer_list>
 
-#include "ConfigFiles.h"
 #include "JzBase.h"
+#include "core/util/ConfigFiles.h"
 
 namespace ver_2 {
 

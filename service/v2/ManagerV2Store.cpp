@@ -2,10 +2,10 @@
 // current batch, the batch operations and the persisted saved-files list.
 #include <sys/stat.h>
 
-#include "BatchStore.h"
-#include "CodePage.h"
-#include "ManagerV2.h"
-#include "SavedFilesTable.h"
+#include "core/util/CodePage.h"
+#include "store/BatchStore.h"
+#include "store/SavedFilesTable.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

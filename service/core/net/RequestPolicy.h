@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ConfigFiles.h"
-#include "HttpRequest.h"
+#include "core/net/HttpRequest.h"
+#include "core/util/ConfigFiles.h"
 
 // allowed: the setting text ("" for the loopback default, "*" for any, else
 // space-separated origins compared exactly).

@@ -1,4 +1,4 @@
-#include "ConfigFiles.h"
+#include "core/util/ConfigFiles.h"
 
 #include "JzBase.h"
 

@@ -1,4 +1,4 @@
-#include "Socket.h"
+#include "core/net/Socket.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>

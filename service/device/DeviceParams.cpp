@@ -1,4 +1,4 @@
-#include "DeviceParams.h"
+#include "device/DeviceParams.h"
 
 #include <algorithm>
 #include <cmath>

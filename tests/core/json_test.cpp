@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "core/util/Json.h"
 
 #include <gtest/gtest.h>
 

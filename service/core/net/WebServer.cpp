@@ -1,4 +1,4 @@
-#include "WebServer.h"
+#include "core/net/WebServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,7 +1,7 @@
 // Batch commands. Batch names pass through unconverted (UTF-8).
-#include "BatchCommands.h"
+#include "v2/BatchCommands.h"
 
-#include "ManagerV2.h"
+#include "v2/ManagerV2.h"
 
 namespace ver_2 {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "WebSocketFrames.h"
+#include "core/websocket/WebSocketFrames.h"
 
 namespace {
 

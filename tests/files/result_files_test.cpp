@@ -8,7 +8,7 @@
 #include <string>
 
 #include "JzImgFmt.h"
-#include "ResultFiles.h"
+#include "files/ResultFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "Sha1.h"
+#include "core/websocket/Sha1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "core/util/CodePage.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,4 +1,4 @@
-#include "HttpRequest.h"
+#include "core/net/HttpRequest.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "GlobalConfig.h"
 #include "JzBase.h"
 #include "JzBaseImage.h"
+#include "files/GlobalConfig.h"
 
 namespace ver_2 {
 

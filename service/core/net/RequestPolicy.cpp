@@ -1,4 +1,4 @@
-#include "RequestPolicy.h"
+#include "core/net/RequestPolicy.h"
 
 #include <cctype>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "BlankCheck.h"
+#include "device/BlankCheck.h"
 
 namespace ver_2 {
 

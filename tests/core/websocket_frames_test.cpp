@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Sha1.h"
-#include "WebSocketFrames.h"
+#include "core/websocket/Sha1.h"
+#include "core/websocket/WebSocketFrames.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "WebSocketFrames.h"
+#include "core/websocket/WebSocketFrames.h"
 
 #include <algorithm>
 
 #include "JzBase.h"
-#include "Sha1.h"
+#include "core/websocket/Sha1.h"
 
 size_t WriteTextFrameHeader(uint64_t n, uint8_t out[10]) {
     out[0] = 0x81;

@@ -1,4 +1,4 @@
-#include "ResultFiles.h"
+#include "files/ResultFiles.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "JzImgFmt.h"
-#include "OcrFiles.h"
+#include "files/OcrFiles.h"
 
 namespace ver_2 {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
-#include "Json.h"
+#include "core/util/Json.h"
+#include "store/Database.h"
 
 namespace ver_2 {
 
