@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "jzsane.h"
+#include "store/DeviceParamsTable.h"
 
 namespace ver_2 {
 
@@ -203,57 +204,50 @@ bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string
 }
 
 bool SaveDeviceParams(Database& db, const std::vector<DeviceParamGroup>& groups) {
-    if (!db.IsOpen()) return false;
-    return db.Transaction([&] {
-        if (!db.Exec("delete from device_params")) return false;
-        for (const DeviceParamGroup& g : groups) {
-            for (const DeviceParam& p : g.params) {
-                static const char* const kTypes[] = {"", "string", "int", "double", "bool"};
-                std::string value;
-                switch (p.value_type) {
-                    case kParamString:
-                        value = p.string_value;
-                        break;
-                    case kParamInt:
-                        value = std::to_string(p.int_value);
-                        break;
-                    case kParamBool:
-                        value = p.bool_value ? "1" : "0";
-                        break;
-                    default: {
-                        char text[512];
-                        snprintf(text, sizeof text, "%f", p.double_value);
-                        value = text;
-                    }
+    static const char* const kTypes[] = {"", "string", "int", "double", "bool"};
+    std::vector<store::DeviceParamRow> rows;
+    for (const DeviceParamGroup& g : groups) {
+        for (const DeviceParam& p : g.params) {
+            std::string value;
+            switch (p.value_type) {
+                case kParamString:
+                    value = p.string_value;
+                    break;
+                case kParamInt:
+                    value = std::to_string(p.int_value);
+                    break;
+                case kParamBool:
+                    value = p.bool_value ? "1" : "0";
+                    break;
+                default: {
+                    char text[512];
+                    snprintf(text, sizeof text, "%f", p.double_value);
+                    value = text;
                 }
-                Statement s(db.handle(), "insert into device_params values (?, ?, ?)");
-                if (!s.Bind(1, p.name).Bind(2, kTypes[p.value_type]).Bind(3, value).Run())
-                    return false;
             }
+            rows.push_back({p.name, kTypes[p.value_type], value});
         }
-        return true;
-    });
+    }
+    return store::StoreDeviceParams(db, rows);
 }
 
 std::vector<DeviceParam> LoadDeviceParams(Database& db) {
     std::vector<DeviceParam> params;
-    Statement s(db.handle(), "select * from device_params");
-    while (s.ok() && s.Step() == SQLITE_ROW) {
+    for (const store::DeviceParamRow& row : store::LoadDeviceParams(db)) {
         DeviceParam p;
-        p.name = s.ColumnText(0);
-        std::string type = s.ColumnText(1), value = s.ColumnText(2);
-        if (type == "string") {
+        p.name = row.name;
+        if (row.type == "string") {
             p.value_type = kParamString;
-            p.string_value = value;
-        } else if (type == "int") {
+            p.string_value = row.value;
+        } else if (row.type == "int") {
             p.value_type = kParamInt;
-            p.int_value = atoi(value.c_str());
-        } else if (type == "double") {
+            p.int_value = atoi(row.value.c_str());
+        } else if (row.type == "double") {
             p.value_type = kParamDouble;
-            p.double_value = atof(value.c_str());
-        } else if (type == "bool") {
+            p.double_value = atof(row.value.c_str());
+        } else if (row.type == "bool") {
             p.value_type = kParamBool;
-            p.bool_value = atoi(value.c_str()) != 0;
+            p.bool_value = atoi(row.value.c_str()) != 0;
         }
         params.push_back(std::move(p));
     }
