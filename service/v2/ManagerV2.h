@@ -1,6 +1,6 @@
 // The protocol version 2 manager: global configuration, batch store, device
-// and scan state. Lives on the service thread; the SANE event callback reaches
-// it from the backend's threads under the manager lock.
+// and scan state. Which thread may touch what, and the lock order:
+// core/THREADS.md.
 //
 // Operations return 0 or -1; their error text output starts as "错误" and is
 // cleared on success. Paths are in the system code page.

@@ -1,8 +1,5 @@
-// Devices and their parameters. The SANE backend calls OnSaneEvent on its own
-// threads; that path takes the manager lock and never waits for the service
-// thread (it posts). The service thread never calls into the backend while it
-// holds the manager lock, since the backend holds its own callback lock while
-// it waits for ours.
+// Devices and their parameters. OnSaneEvent runs on the backend's threads;
+// threads and lock order: core/THREADS.md.
 #include <algorithm>
 
 #include "core/PumpMessages.h"

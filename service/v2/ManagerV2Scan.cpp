@@ -3,9 +3,8 @@
 //
 //   idle --StartScan--> scanning --(StopScan | ScanFinished message)--> idle
 //
-// The backend sets the scan-finished event before it takes the manager lock,
-// and StopScan waits for that event without holding the lock, so neither
-// side ever waits for the other while holding what the other needs.
+// How StopScan and the backend's end of scan avoid waiting for each other:
+// core/THREADS.md.
 #include "core/PumpMessages.h"
 #include "core/util/CodePage.h"
 #include "device/BlankCheck.h"

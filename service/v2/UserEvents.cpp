@@ -1,6 +1,5 @@
 // Device and scan events for the connected client. These run on the
-// backend's threads with the manager lock held: they build the text and post
-// it, and the service thread writes it to the socket.
+// backend's threads with the manager lock held (core/THREADS.md).
 #include <cstring>
 
 #include "JzBase.h"

@@ -1,16 +1,7 @@
 // The connection server framework shared by every protocol server.
 //
-// Threads and ownership:
-// - The service thread (the one running the pump) creates servers, calls
-//   Open/Close, runs OnAccept and removes users. The user list is touched only
-//   there.
-// - Each open server has an accept thread; it only accepts and posts
-//   UserConnected.
-// - Each user has a connection thread running ThreadFunc; it only reads,
-//   frames and posts. It must never wait for the service thread, because the
-//   service thread waits for it when it destroys the user.
-// - Writes to a user's socket happen under the user's send lock, so frames
-//   from different threads never interleave.
+// Which thread runs what (service, accept and connection threads) and who
+// may wait for whom: core/THREADS.md.
 #pragma once
 
 #include <cstdint>
