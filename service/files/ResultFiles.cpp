@@ -1,7 +1,11 @@
 #include "files/ResultFiles.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -26,9 +30,34 @@ const DataUrlFormat kDataUrlFormats[] = {
     {JZ_FMT_PDF, "data:image/pdf;base64,", "pdf"},  {JZ_FMT_OFD, "data:image/ofd;base64,", "ofd"},
 };
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+// 0, or the errno of the failure: EEXIST when anything has the name `to`.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without RENAME_NOREPLACE: link() refuses an existing name too.
+    if (link(from.c_str(), to.c_str()) != 0) return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+// A hidden name of the folder that no writer picks twice.
+std::string StagingName(const std::string& folder, const std::string& ext) {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random) return {};
+    char name[40];
+    snprintf(name, sizeof name, ".scanhost-%016" PRIx64 ".", random);
+    return folder + name + ext;
+}
+
+std::string ResultFolder(const GlobalConfig& config, bool temp) {
+    std::string folder = config.file_save_path;
+    if (temp) {
+        char tmp[256] = "";
+        JzBase_GetTmpPath(tmp, sizeof tmp);
+        folder = tmp;
+    }
+    JzBase_CreateDir(folder.c_str());
+    return folder;
 }
 
 }  // namespace
@@ -43,18 +72,13 @@ std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& co
     return folder + config.file_name_prefix + stamp + "." + ext;
 }
 
-int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& ext,
-                     std::string* path) {
-    std::string folder = config.file_save_path;
-    if (temp) {
-        char tmp[256] = "";
-        JzBase_GetTmpPath(tmp, sizeof tmp);
-        folder = tmp;
-    }
-    JzBase_CreateDir(folder.c_str());
+int MakeSaveFileName(const GlobalConfig& config, const std::string& folder, const std::string& ext,
+                     const std::string& written, std::string* path) {
     // Names come from the clock or a uuid, so a taken one is left behind by
-    // trying again with a fresh one.
-    for (int attempt = 0; attempt < 10000; ++attempt) {
+    // trying again with a fresh one; while the clock still gives the name
+    // just tried, wait for it rather than ask the file system again.
+    std::string tried;
+    for (int names = 0; names < 2000;) {
         JzTime t{};
         char uuid[256] = "";
         if (config.file_name_mode == "random")
@@ -62,33 +86,48 @@ int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& e
         else
             JzBase_GetLocalTime(&t);
         std::string name = FormatSaveFileName(folder, config, t, uuid, ext);
-        if (!Exists(name)) {
+        if (name == tried) {
+            usleep(100);
+            continue;
+        }
+        ++names;
+        int error = MoveNoReplace(written, name);
+        if (error == 0) {
             *path = name;
             return 0;
         }
+        if (error != EEXIST) return -1;
+        tried = name;
     }
     return -1;
 }
 
-int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::string* path) {
+int WriteResultFile(const GlobalConfig& config, bool temp, const std::string& ext,
+                    const std::function<bool(const std::string& staging)>& write,
+                    std::string* path) {
     path->clear();
+    std::string folder = ResultFolder(config, temp);
+    std::string staging = StagingName(folder, ext);
+    if (staging.empty()) return -1;
+    if (write(staging) && MakeSaveFileName(config, folder, ext, staging, path) == 0) return 0;
+    unlink(staging.c_str());
+    return -1;
+}
+
+int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::string* path) {
     const std::string& format = config.image_format;
     bool ocr = format == "ocr-pdf" || format == "ocr-ofd";
     std::string ext = format == "ocr-pdf" ? "pdf" : format == "ocr-ofd" ? "ofd" : format;
-    std::string name;
-    if (MakeSaveFileName(config, temp, ext, &name) != 0) return -1;
-    int rc;
-    if (ocr) {
-        rc = WriteOcrFile(image, name);
-    } else {
-        JzSaveOptions options{config.image_jpeg_quality,
-                              TiffCompressionCode(config.image_tiff_compression),
-                              config.image_tiff_jpeg_quality};
-        rc = JzImgFmt_SaveImage(image, 0, &options, name.c_str());
-    }
-    if (rc != 0) return -1;
-    *path = name;
-    return 0;
+    return WriteResultFile(
+        config, temp, ext,
+        [&](const std::string& staging) {
+            if (ocr) return WriteOcrFile(image, staging) == 0;
+            JzSaveOptions options{config.image_jpeg_quality,
+                                  TiffCompressionCode(config.image_tiff_compression),
+                                  config.image_tiff_jpeg_quality};
+            return JzImgFmt_SaveImage(image, 0, &options, staging.c_str()) == 0;
+        },
+        path);
 }
 
 int EncodeFileBase64(const std::string& path, std::string* text) {

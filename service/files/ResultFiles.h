@@ -2,6 +2,7 @@
 // format, and Base64 / data-URL coding of files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "JzBase.h"
@@ -13,10 +14,20 @@ namespace ver_2 {
 // prefix + (uuid | yyyymmddhhmmssmmm) + "." + ext in folder.
 std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& config,
                                const JzTime& time, const std::string& uuid, const std::string& ext);
-// A fresh name in the temporary folder (temp) or the save folder, which is
-// created; the file itself is not. 0 or -1.
-int MakeSaveFileName(const GlobalConfig& config, bool temp, const std::string& ext,
-                     std::string* path);
+// The file-name rule applied to a complete file: moves `written` to the
+// next name of the rule in folder that nothing has yet, never replacing
+// anything (a file, a folder or a link of that name makes it try the next
+// name). 0 or -1.
+int MakeSaveFileName(const GlobalConfig& config, const std::string& folder, const std::string& ext,
+                     const std::string& written, std::string* path);
+// Writes a new result file: write(staging) fills a fresh hidden name in the
+// result folder, and once it succeeded MakeSaveFileName gives the file its
+// name. Two writers in the same millisecond get two names, a link planted at
+// a predictable name is never followed, and a crash leaves no partial file
+// under a result name. 0 or -1; the path is set only on success.
+int WriteResultFile(const GlobalConfig& config, bool temp, const std::string& ext,
+                    const std::function<bool(const std::string& staging)>& write,
+                    std::string* path);
 // Writes the image in the configured format; the path is set only on success.
 // The file is not registered in the saved-files list.
 int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::string* path);

@@ -70,13 +70,14 @@ int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* pat
     path->clear();
     size_t comma = url.find(',');
     if (comma == std::string::npos) return -1;
-    std::string name;
-    if (MakeSaveFileName(global_config(), temp, DataUrlExtension(url.substr(0, comma + 1)),
-                         &name) != 0)
+    std::string text = url.substr(comma + 1);
+    auto decode = [&](const std::string& staging) {
+        return DecodeBase64ToFile(text, staging) == 0;
+    };
+    if (WriteResultFile(global_config(), temp, DataUrlExtension(url.substr(0, comma + 1)), decode,
+                        path) != 0)
         return -1;
-    if (DecodeBase64ToFile(url.substr(comma + 1), name) != 0) return -1;
-    *path = name;
-    if (!temp) AddSavedFile(name);
+    if (!temp) AddSavedFile(*path);
     return 0;
 }
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "JzImgFmt.h"
 #include "files/ResultFiles.h"
@@ -68,19 +74,92 @@ TEST_F(ResultFiles, NameRuleWithAFixedClock) {
     EXPECT_EQ(FormatSaveFileName("/s/", config_, t, "u-u-i-d", "png"), "/s/scan_u-u-i-d.png");
 }
 
-TEST_F(ResultFiles, MakeSaveFileNameNeverReturnsAnExistingName) {
-    std::string first, second;
-    ASSERT_EQ(MakeSaveFileName(config_, false, "jpg", &first), 0);
-    EXPECT_TRUE(fs::is_directory(config_.file_save_path));  // the folder is made
-    EXPECT_FALSE(fs::exists(first));                        // the file is not
-    FILE* f = fopen(first.c_str(), "w");
-    fclose(f);
-    ASSERT_EQ(MakeSaveFileName(config_, false, "jpg", &second), 0);
-    EXPECT_NE(first, second);
-    ASSERT_EQ(MakeSaveFileName(config_, true, "jpg", &second), 0);
-    char tmp[256];
-    JzBase_GetTmpPath(tmp, sizeof tmp);
-    EXPECT_EQ(second.rfind(tmp, 0), 0u);
+// Whatever has the next names (files, folders, links into another folder),
+// in the save folder and in the temporary folder, stays as it was; the page
+// gets a name nothing had and is never written through a link.
+TEST_F(ResultFiles, NamesTakenMeanwhileAreLeftAloneAndLinksNeverFollowed) {
+    fs::path victim = dir_ / "victim";
+    fs::create_directories(victim);
+    fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    for (bool temp : {false, true}) {
+        std::string folder = temp ? tmp.string() + "/" : config_.file_save_path;
+        fs::create_directories(folder);
+        // Every name of the next 300 ms: links, files and folders in turn.
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        std::vector<fs::path> planted;
+        for (int ms = 0; ms < 300; ++ms) {
+            int64_t at = int64_t{now.tv_sec} * 1000 + now.tv_usec / 1000 + ms;
+            time_t seconds = at / 1000;
+            tm local{};
+            localtime_r(&seconds, &local);
+            JzTime t{uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1),
+                     uint16_t(local.tm_mday),        0,
+                     uint16_t(local.tm_hour),        uint16_t(local.tm_min),
+                     uint16_t(local.tm_sec),         uint16_t(at % 1000)};
+            fs::path name = FormatSaveFileName(folder, config_, t, "", "jpg");
+            if (ms % 3 == 0)
+                fs::create_symlink(victim / name.filename(), name);
+            else if (ms % 3 == 1)
+                std::ofstream(name) << "kept";
+            else
+                fs::create_directory(name);
+            planted.push_back(name);
+        }
+        JzImage image = Page(4);
+        std::string path;
+        ASSERT_EQ(SaveImageFile(config_, image, temp, &path), 0);
+        JzBase_DestroyImage(image);
+        EXPECT_TRUE(fs::is_empty(victim)) << "written through a link";
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder).parent_path());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << path;
+        for (size_t i = 0; i < planted.size(); ++i) {
+            EXPECT_NE(planted[i], path);
+            fs::file_status st = fs::symlink_status(planted[i]);
+            bool kept = i % 3 == 0   ? fs::is_symlink(st)
+                        : i % 3 == 1 ? fs::is_regular_file(st) && fs::file_size(planted[i]) == 4
+                                     : fs::is_directory(st);
+            EXPECT_TRUE(kept) << planted[i];
+        }
+    }
+    unsetenv("TMPDIR");
+}
+
+// Writers saving at once, many in the same millisecond, each get a name of
+// their own and keep their file.
+TEST_F(ResultFiles, ConcurrentWritersNeverShareANameOrAFile) {
+    config_.image_format = "bmp";
+    constexpr int kWriters = 8, kPages = 60;
+    std::vector<std::string> paths[kWriters];
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            JzImage image = nullptr;
+            JzBase_CreateImage(10 + w, 10, 2, 1, &image);
+            for (int i = 0; i < kPages; ++i) {
+                std::string path;
+                if (SaveImageFile(config_, image, false, &path) == 0) paths[w].push_back(path);
+            }
+            JzBase_DestroyImage(image);
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    std::set<std::string> names;
+    for (int w = 0; w < kWriters; ++w) {
+        ASSERT_EQ(paths[w].size(), size_t{kPages});
+        for (const std::string& path : paths[w]) {
+            names.insert(path);
+            JzImageInfo info{};
+            ASSERT_EQ(JzImgFmt_LoadImage(path.c_str(), 0, &info, 0, 0, nullptr), 0) << path;
+            EXPECT_EQ(info.width, uint32_t(10 + w)) << path << " holds another writer's page";
+        }
+    }
+    EXPECT_EQ(names.size(), size_t{kWriters * kPages});
+    size_t files =
+        std::distance(fs::directory_iterator(config_.file_save_path), fs::directory_iterator());
+    EXPECT_EQ(files, size_t{kWriters * kPages}) << "a staged file was left behind";
 }
 
 TEST_F(ResultFiles, SaveImageFileInEveryFormatIsReadByIndependentTools) {

@@ -1,11 +1,13 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <new>
 
@@ -42,22 +44,62 @@ bool InputFile::Open(const char* path) {
     return true;
 }
 
+StagedFile::~StagedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool StagedFile::Create(const char* path) {
+    if (!path || !*path || !temp_.empty() || path[std::strlen(path) - 1] == '/') return false;
+    final_ = path;
+    size_t slash = final_.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : final_.substr(0, slash + 1);
+    // A short hidden name of its own: the final name may already be as long
+    // as a name can be.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random) return false;
+        char name[32];
+        std::snprintf(name, sizeof name, ".jzimgfmt-%016" PRIx64, random);
+        std::string temp = folder + name;
+        // Read and write: libtiff reads back the directories it wrote.
+        fd_ = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = temp;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+int StagedFile::ReleaseFd() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool StagedFile::Publish() {
+    if (temp_.empty() || fd_ >= 0) return false;
+    if (::rename(temp_.c_str(), final_.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+}
+
 bool WriteWholeFile(const char* path, ByteView bytes) {
     OutputFile file;
     return file.Open(path) && file.Write(bytes.data, bytes.size) && file.Commit();
 }
 
 OutputFile::~OutputFile() {
-    if (file_) {
-        std::fclose(file_);
-        ::unlink(path_.c_str());
-    }
+    if (file_) std::fclose(file_);
 }
 
 bool OutputFile::Open(const char* path) {
-    if (!path || !*path || file_) return false;
-    path_ = path;
-    file_ = std::fopen(path, "wb");
+    if (file_ || !staged_.Create(path)) return false;
+    int fd = staged_.ReleaseFd();
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) ::close(fd);
     return file_ != nullptr;
 }
 
@@ -73,8 +115,7 @@ bool OutputFile::Commit() {
     bool ok = !failed_ && std::fflush(file_) == 0;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) ::unlink(path_.c_str());
-    return ok;
+    return ok && staged_.Publish();
 }
 
 std::string ExtensionOf(const char* path) {

@@ -23,11 +23,35 @@ class InputFile {
     std::unique_ptr<uint8_t[]> data_;
     size_t size_ = 0;
 };
-// Writes the bytes to path; on any failure the file is removed again.
+// A new file written under a temporary name in the folder of its final path
+// and renamed to that path once complete, so that a crash or a failed write
+// never leaves a partial file under the final name. The temporary name is
+// created exclusively and never through a symbolic link; the rename replaces
+// whatever the final path named (a link itself, not its target). Unless
+// Publish() succeeds the temporary file is removed again.
+class StagedFile {
+  public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool Create(const char* path);
+    // The open descriptor; whoever takes it closes it (a FILE, libtiff).
+    int ReleaseFd();
+    const std::string& TempPath() const { return temp_; }
+    bool Publish();
+
+  private:
+    std::string final_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Writes the bytes to path as a StagedFile: all or nothing.
 bool WriteWholeFile(const char* path, ByteView bytes);
 
-// A file being written that is removed unless Commit() succeeds: a failed
-// save or an abandoned writer leaves no partial file behind.
+// A buffered StagedFile: written in pieces, published by Commit().
 class OutputFile {
   public:
     OutputFile() = default;
@@ -39,13 +63,13 @@ class OutputFile {
     bool Write(const void* data, size_t size);
     bool Write(const std::string& text) { return Write(text.data(), text.size()); }
     uint64_t Offset() const { return offset_; }
-    // Flushes and closes; true when every byte reached the file.
+    // Flushes, closes and renames into place; true when every byte reached
+    // the file.
     bool Commit();
-    const std::string& Path() const { return path_; }
 
   private:
+    StagedFile staged_;
     std::FILE* file_ = nullptr;
-    std::string path_;
     uint64_t offset_ = 0;
     bool failed_ = false;
 };

@@ -80,16 +80,15 @@ class OfdPageWriter : public PageWriter {
         if (zip_) zip_discard(zip_);
     }
 
+    // The staged file is made now, so an unwritable path fails here rather
+    // than after every page was encoded; libzip replaces it when it closes
+    // the archive, and Finish() renames it into place.
     bool Open(const char* path) {
-        if (!path || !*path || !temp_.Create()) return false;
-        path_ = path;
+        if (!temp_.Create() || !staged_.Create(path)) return false;
+        ::close(staged_.ReleaseFd());
         int error = 0;
-        zip_ = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &error);
-        // zip_open creates nothing until the archive is closed; make sure the
-        // path is writable now rather than after every page was encoded.
-        OutputFile probe;
-        if (!zip_ || !probe.Open(path)) return false;
-        return true;
+        zip_ = zip_open(staged_.TempPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        return zip_ != nullptr;
     }
     int Kind() const override { return JZ_FMT_OFD; }
 
@@ -131,16 +130,12 @@ class OfdPageWriter : public PageWriter {
         if (!ok) {
             zip_discard(zip_);
             zip_ = nullptr;
-            ::unlink(path_.c_str());
             return false;
         }
         ok = zip_close(zip_) == 0;
-        if (!ok) {
-            zip_discard(zip_);
-            ::unlink(path_.c_str());
-        }
+        if (!ok) zip_discard(zip_);
         zip_ = nullptr;
-        return ok;
+        return ok && staged_.Publish();
     }
 
   private:
@@ -232,7 +227,7 @@ class OfdPageWriter : public PageWriter {
             p.width_mm, p.height_mm, MediaId(i));
     }
 
-    std::string path_;
+    StagedFile staged_;
     TempFolder temp_;
     zip_t* zip_ = nullptr;
     std::vector<OfdPage> pages_;

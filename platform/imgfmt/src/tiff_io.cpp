@@ -1,5 +1,7 @@
 #include "tiff_io.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,9 +84,12 @@ uint32_t RowsPerStrip(uint32_t row_bytes, uint32_t height, bool jpeg) {
 
 }  // namespace
 
-TiffPtr OpenTiffFile(const char* path, const char* mode) {
+TiffPtr OpenTiffDescriptor(int fd, const char* name, const char* mode) {
+    if (fd < 0) return nullptr;
     auto options = QuietOptions();
-    return TiffPtr(TIFFOpenExt(path, mode, options.get()));
+    TiffPtr tif(TIFFFdOpenExt(fd, name, mode, options.get()));
+    if (!tif) ::close(fd);
+    return tif;
 }
 
 TiffPtr OpenTiffMemory(TiffMemory& memory, const char* mode) {

@@ -25,7 +25,9 @@ struct TiffMemory {
     int errors = 0;
 };
 
-TiffPtr OpenTiffFile(const char* path, const char* mode);
+// Takes the descriptor: it is closed with the handle, or at once when
+// libtiff refuses it. name only appears in libtiff's messages.
+TiffPtr OpenTiffDescriptor(int fd, const char* name, const char* mode);
 // mode "r" reads memory.read; "w" writes into *memory.write.
 TiffPtr OpenTiffMemory(TiffMemory& memory, const char* mode);
 

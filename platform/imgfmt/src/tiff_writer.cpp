@@ -1,9 +1,6 @@
 // Multi-page TIFF: each page becomes a directory written at once, so only the
 // page being added is in memory.
-#include <unistd.h>
-
-#include <string>
-
+#include "file_io.h"
 #include "page_writer.h"
 #include "tiff_io.h"
 
@@ -29,14 +26,11 @@ int FitCompression(JzImage image, const JzSaveOptions& options, ImagePtr& bileve
 
 class TiffPageWriter : public PageWriter {
   public:
-    explicit TiffPageWriter(const char* path) : path_(path), tif_(OpenTiffFile(path, "w")) {}
-    ~TiffPageWriter() override {
-        if (tif_) {
-            tif_.reset();
-            ::unlink(path_.c_str());
-        }
+    bool Open(const char* path) {
+        if (!staged_.Create(path)) return false;
+        tif_ = OpenTiffDescriptor(staged_.ReleaseFd(), path, "w");
+        return tif_ != nullptr;
     }
-    bool Opened() const { return tif_ != nullptr; }
     int Kind() const override { return JZ_FMT_TIF; }
 
     bool AddPage(JzImage image, const JzSaveOptions& options) override {
@@ -58,13 +52,12 @@ class TiffPageWriter : public PageWriter {
         if (!tif_) return false;
         bool flushed = TIFFFlush(tif_.get()) == 1;
         tif_.reset();
-        bool ok = flushed && pages_ > 0 && !failed_;
-        if (!ok) ::unlink(path_.c_str());
-        return ok;
+        return flushed && pages_ > 0 && !failed_ && staged_.Publish();
     }
 
   private:
-    std::string path_;
+    // The handle closes before the staged file is removed.
+    StagedFile staged_;
     TiffPtr tif_;
     int pages_ = 0;
     bool failed_ = false;
@@ -74,8 +67,8 @@ class TiffPageWriter : public PageWriter {
 
 std::unique_ptr<PageWriter> OpenTiffPageWriter(const char* path) {
     if (!path || !*path) return nullptr;
-    auto writer = std::make_unique<TiffPageWriter>(path);
-    if (!writer->Opened()) return nullptr;
+    auto writer = std::make_unique<TiffPageWriter>();
+    if (!writer->Open(path)) return nullptr;
     return writer;
 }
 

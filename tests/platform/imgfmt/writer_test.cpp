@@ -305,4 +305,32 @@ TEST_F(Writers, FamiliesAndEmptyDocuments) {
     EXPECT_EQ(0, JzImgFmt_CloseOfdImageWriter(writer));
 }
 
+// A file exists only under a hidden temporary name until it is complete;
+// then it replaces what its path named, a symbolic link itself rather than
+// the link's target. Nothing temporary is left behind.
+TEST_F(Writers, FilesAppearWholeAndReplaceLinksInsteadOfFollowingThem) {
+    namespace fs = std::filesystem;
+    fs::path elsewhere = dir_ / "elsewhere";
+    Image page = Synthetic(64, 48, JZ_IMAGE_RGB);
+    const char* names[] = {"page.jpg", "page.bmp", "page.png", "page.tif", "page.pdf", "page.ofd"};
+    for (const char* name : names) {
+        std::string path = PathOf(name);
+        fs::create_symlink(elsewhere, path);
+        ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), 0, nullptr, path.c_str())) << name;
+        EXPECT_FALSE(fs::exists(elsewhere)) << name << " was written through the link";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
+    }
+    for (const char* name : {"open.tif", "open.pdf", "open.ofd"}) {
+        std::string path = PathOf(name);
+        JzImageWriter writer = nullptr;
+        ASSERT_EQ(0, JzImgFmt_OpenImageWriter(path.c_str(), 0, &writer)) << name;
+        EXPECT_EQ(0, JzImgFmt_SaveImageToWriter(writer, page.get(), nullptr)) << name;
+        EXPECT_FALSE(fs::exists(path)) << name << " is visible before it is complete";
+        EXPECT_EQ(0, JzImgFmt_CloseImageWriter(writer)) << name;
+        EXPECT_TRUE(fs::is_regular_file(path)) << name;
+    }
+    size_t files = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+    EXPECT_EQ(std::size(names) + 3, files);
+}
+
 }  // namespace
