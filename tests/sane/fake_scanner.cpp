@@ -132,7 +132,7 @@ int jz_scanner_read_img_data(SCANNERHANDLE, void* buffer, unsigned int* len) {
     return JZ_SCANNER_OK;
 }
 
-int jz_scanner_control(SCANNERHANDLE, unsigned int code, void* data, unsigned int*) {
+int jz_scanner_control(SCANNERHANDLE, unsigned int code, void* data, unsigned int* len) {
     state().control_codes.push_back(code);
     if (code == JZ_SCANNER_CONTROL_OPTION_STATUS_NOTICE) {
         const auto* notice = static_cast<const jz_scanner_option_status_notice*>(data);
@@ -144,6 +144,7 @@ int jz_scanner_control(SCANNERHANDLE, unsigned int code, void* data, unsigned in
         state().notices.push_back(copy);
         return JZ_SCANNER_OK;
     }
+    if (state().on_control) return state().on_control(code, data, len);
     return state().control_result;
 }
 

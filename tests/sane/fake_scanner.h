@@ -51,6 +51,8 @@ struct State {
     std::vector<set_call> sets;
 
     int control_result = JZ_SCANNER_OK;
+    // Answers control codes other than the status notice when set.
+    std::function<int(unsigned int code, void* data, unsigned int* len)> on_control;
     std::vector<unsigned int> control_codes;
     std::vector<notice_copy> notices;
 

@@ -1,0 +1,44 @@
+#include <scanner.h>
+
+#include <mutex>
+
+#include "backend_context.h"
+#include "dispatch_table.h"
+#include "event_delivery.h"
+#include "face_calls.h"
+#include "scanner.h"
+
+namespace jzsane::face {
+
+int initialize_face() {
+    CallbackRegistry& registry = callback_registry();
+    {
+        std::lock_guard<std::mutex> lock(registry.callback_lock);
+        registry.event_callback.store(dispatch_event);
+        registry.event_param = nullptr;
+    }
+    ensure_context();
+    return 0;
+}
+
+int uninitialize_face() {
+    CallbackRegistry& registry = callback_registry();
+    {
+        std::lock_guard<std::mutex> lock(registry.callback_lock);
+        registry.event_callback.store(nullptr);
+        registry.event_param = nullptr;
+    }
+    sane_jzsane_exit();
+    return 0;
+}
+
+bool scanner_online(uint32_t id) { return !device_name_for_id(id).empty(); }
+
+int open_scanner_object(uint32_t id, ISaneInvoker** out) {
+    if (!out) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    if (device_name_for_id(id).empty()) return kDeviceNotFound;
+    *out = new scanner(id);
+    return 0;
+}
+
+}  // namespace jzsane::face
