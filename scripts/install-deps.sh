@@ -15,7 +15,7 @@ packages=(
   libpugixml-dev libsane-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib
+  python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil
   sane-utils poppler-utils libtiff-tools file procps psmisc
 )
 

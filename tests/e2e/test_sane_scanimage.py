@@ -116,12 +116,13 @@ def frontend(tmp_path):
     return SaneFrontEnd(tmp_path, [device("vs-feeder", 3), device("vs-empty", 0)])
 
 
-def test_library_exports_only_the_backend_entry_points():
+def test_library_exports_only_the_backend_entry_points_and_the_object_face():
     listing = subprocess.run(["nm", "-D", "--defined-only", str(BACKEND)], capture_output=True,
                              text=True, check=True).stdout
     symbols = {line.split()[-1] for line in listing.splitlines() if line.strip()}
     assert symbols, listing
-    assert {s for s in symbols if not s.startswith("sane_jzsane_")} == set()
+    assert {s for s in symbols if not s.startswith("sane_jzsane_")} == {
+        "initialize", "uninitialize", "is_scanner_online", "open_scanner"}
     assert {"sane_jzsane_init", "sane_jzsane_init_ex", "sane_jzsane_io_control",
             "sane_jzsane_err_desc", "sane_jzsane_exit"} <= symbols
 

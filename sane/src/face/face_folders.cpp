@@ -27,12 +27,26 @@ std::string settings_folder() {
     return JzBase_CreateDir(folder.c_str()) == 0 ? folder : std::string();
 }
 
-std::string image_folder() {
+namespace {
+
+std::string image_folder_path() {
     const std::string tmp = base_folder(JzBase_GetTmpPath);
     if (tmp.empty()) return {};
     char name[64];
     std::snprintf(name, sizeof name, "jzsane-%ld/", static_cast<long>(getpid()));
-    const std::string folder = tmp + name;
+    return tmp + name;
+}
+
+}  // namespace
+
+void remove_empty_image_folder() {
+    const std::string folder = image_folder_path();
+    if (!folder.empty()) rmdir(folder.c_str());
+}
+
+std::string image_folder() {
+    const std::string folder = image_folder_path();
+    if (folder.empty()) return {};
     // The temporary folder is shared: a name another user created first (or a
     // link planted there) must not receive our pages.
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};

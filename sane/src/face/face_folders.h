@@ -13,6 +13,8 @@ namespace jzsane::face {
 // be made (or, for the page folder, when someone else owns the name).
 std::string settings_folder();
 std::string image_folder();
+// Removes the page folder when nothing is left in it (kept pages stay).
+void remove_empty_image_folder();
 
 // A text made into one safe file name: no separators, no NUL or control
 // characters, never empty, "." or "..".

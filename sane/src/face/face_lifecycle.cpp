@@ -6,6 +6,7 @@
 #include "dispatch_table.h"
 #include "event_delivery.h"
 #include "face_calls.h"
+#include "face_folders.h"
 #include "scanner.h"
 
 namespace jzsane::face {
@@ -29,6 +30,7 @@ int uninitialize_face() {
         registry.event_param = nullptr;
     }
     sane_jzsane_exit();
+    remove_empty_image_folder();
     return 0;
 }
 
