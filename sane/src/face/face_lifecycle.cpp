@@ -10,25 +10,25 @@
 #include "scanner.h"
 
 namespace jzsane::face {
+namespace {
+
+void set_event_callback(sane_event_callback callback) {
+    CallbackRegistry& registry = callback_registry();
+    std::lock_guard<std::mutex> lock(registry.callback_lock);
+    registry.event_callback.store(callback);
+    registry.event_param = nullptr;
+}
+
+}  // namespace
 
 int initialize_face() {
-    CallbackRegistry& registry = callback_registry();
-    {
-        std::lock_guard<std::mutex> lock(registry.callback_lock);
-        registry.event_callback.store(dispatch_event);
-        registry.event_param = nullptr;
-    }
+    set_event_callback(dispatch_event);
     ensure_context();
     return 0;
 }
 
 int uninitialize_face() {
-    CallbackRegistry& registry = callback_registry();
-    {
-        std::lock_guard<std::mutex> lock(registry.callback_lock);
-        registry.event_callback.store(nullptr);
-        registry.event_param = nullptr;
-    }
+    set_event_callback(nullptr);
     sane_jzsane_exit();
     remove_empty_image_folder();
     return 0;

@@ -46,11 +46,6 @@ scanner::scanner(uint32_t id)
 scanner::~scanner() { dispatch_remove(this); }
 
 void scanner::open() {
-    if (handle_) {
-        dispatch_remove(this);
-        sane_jzsane_close(handle_);
-        handle_ = nullptr;
-    }
     const std::string name = device_name_for_id(id_);
     if (name.empty()) {
         open_result_ = kDeviceNotFound;
@@ -107,8 +102,6 @@ int scanner::handle_event(int event, void* data, unsigned int* /*len*/) {
 }
 
 int scanner::start() {
-    status_text_ = "OK";
-    status_number_ = 0;
     int result = sane_jzsane_start(handle_);
     // A feeder that ran empty after a good scan often reports so once more
     // before the next sheets are seen.

@@ -92,8 +92,6 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     std::string name_;
     std::string image_folder_;
     std::string settings_folder_;
-    std::string status_text_;
-    int status_number_ = 0;
     std::atomic<unsigned> image_counter_{0};
     std::mutex layout_lock_;
     page_layout layout_;  // guarded by layout_lock_; resolution taken from options_
