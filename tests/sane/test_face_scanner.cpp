@@ -182,6 +182,56 @@ TEST_F(FaceTest, CompressionCodeSurvivesTheFormatReadAtStart) {
     scanner->release();
 }
 
+TEST_F(FaceTest, CompressionFiveHandsTheRowsToTheDriverForConversion) {
+    static const uint8_t kConverted[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 2};
+    std::string source_path;
+    bool source_was_bitmap = false;
+    int frees = 0;
+    driver().on_control = [&](unsigned int code, void* data, unsigned int*) {
+        if (code == JZ_SCANNER_CONTROL_CONVERT_IMAGE) {
+            auto* request = static_cast<jz_scanner_convert_request*>(data);
+            source_path.assign(request->path, request->path_length);
+            std::ifstream source(source_path, std::ios::binary);
+            char magic[2] = {};
+            source.read(magic, 2);
+            source_was_bitmap = magic[0] == 'B' && magic[1] == 'M' && request->src_is_file == 1 &&
+                                request->dst_compression == 5;
+            request->result = static_cast<uint8_t*>(std::malloc(sizeof kConverted));
+            std::memcpy(request->result, kConverted, sizeof kConverted);
+            request->result_length = sizeof kConverted;
+            return JZ_SCANNER_OK;
+        }
+        if (code == JZ_SCANNER_CONTROL_FREE_CONVERTED) {
+            std::free(data);
+            ++frees;
+            return JZ_SCANNER_OK;
+        }
+        return JZ_SCANNER_ERR_DEVICE_NOT_SUPPORT;
+    };
+    ISaneInvoker* scanner = open();
+    scanner->set_header_mode(2);
+    scanner->set_format_words(5, 0);
+    raise_page();
+    IScanImg* img = scanner->take_image();
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(source_was_bitmap);
+    EXPECT_EQ(fs::path(source_path), image_folder() / "img_00001.bmp.tmp");
+    EXPECT_FALSE(fs::exists(source_path));
+    EXPECT_EQ(frees, 1);
+    EXPECT_EQ(img->data_size(), sizeof kConverted);
+    EXPECT_EQ(img->bits_per_pixel(), 1);
+    EXPECT_EQ(img->frame_format(), 0);
+    scan_img_params params{};
+    img->parameters(&params);
+    EXPECT_EQ(params.bytes_per_line, 1);
+    uint8_t head[2];
+    uint32_t length = 2;
+    EXPECT_EQ(img->copy_data(head, &length, 0, 0), 0);
+    EXPECT_EQ(head[0], 'I');
+    img->release();
+    scanner->release();
+}
+
 // The wait loop with scripted steps: each step may queue pages or an event.
 struct ScriptedWait : jzsane::face::wait_hooks {
     std::vector<int> events;  // the event seen at each step (0: none)
@@ -426,6 +476,24 @@ TEST_F(FaceOptions, SettingACountLeavesContinuousScanning) {
     uint8_t on = 1;
     EXPECT_EQ(scanner->set_value(8, &on), 0);
     EXPECT_EQ(driver().sets.back().bytes, (std::vector<uint8_t>{1}));
+}
+
+TEST_F(FaceOptions, PagesCarryTheDeviceResolution) {
+    const auto pixels_per_metre = [&] {
+        raise_page();
+        IScanImg* img = scanner->take_image();
+        uint8_t header[40];
+        uint32_t length = sizeof header;
+        EXPECT_EQ(img->copy_data(header, &length, 0, 0), 0);
+        img->release();
+        uint32_t ppm = 0;
+        std::memcpy(&ppm, header + 24, sizeof ppm);
+        return ppm;
+    };
+    EXPECT_EQ(pixels_per_metre(), 11811u);  // the device reads 300 at open
+    int32_t resolution = 200;
+    ASSERT_EQ(scanner->set_value(7, &resolution), 0);
+    EXPECT_EQ(pixels_per_metre(), 7874u);
 }
 
 TEST_F(FaceOptions, SettingsTextExportImport) {

@@ -65,7 +65,14 @@ std::vector<range_point> range_points(const SANE_Range& range, SANE_Word current
 }  // namespace
 
 device_options::device_options(SANE_Handle handle) : access_(handle) {
-    if (handle) binding_ = bind_options(access_, settings_);
+    if (!handle) return;
+    binding_ = bind_options(access_, settings_);
+    // Pages carry the resolution in their headers, so it starts from the
+    // device's setting rather than a guess.
+    const int option = binding_.titled[titled_slot::resolution];
+    const SANE_Option_Descriptor* descriptor = access_.descriptor(option);
+    const std::optional<value_bytes> current = access_.current(option);
+    if (descriptor && current) follow_resolution(option, *descriptor, sane_word(*current));
 }
 
 int device_options::titled_id(titled_slot slot) const {
