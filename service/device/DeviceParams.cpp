@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "jzsane.h"
+#include "device/SaneApi.h"
 #include "store/DeviceParamsTable.h"
 
 namespace ver_2 {
@@ -22,31 +22,31 @@ std::string Title(const SANE_Option_Descriptor* d) {
     return t;
 }
 
-int OptionCount(SANE_Handle handle) {
+int OptionCount(const SaneDevice& dev) {
     SANE_Int count = 0;
-    if (sane_jzsane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+    if (dev.api->ControlOption(dev.handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
         SANE_STATUS_GOOD)
         return 0;
     return count;
 }
 
-bool GetWord(SANE_Handle handle, int option, SANE_Word* word) {
+bool GetWord(const SaneDevice& dev, int option, SANE_Word* word) {
     *word = 0;
-    return sane_jzsane_control_option(handle, option, SANE_ACTION_GET_VALUE, word, nullptr) ==
+    return dev.api->ControlOption(dev.handle, option, SANE_ACTION_GET_VALUE, word, nullptr) ==
            SANE_STATUS_GOOD;
 }
 
-bool ReadOne(SANE_Handle handle, int option, const SANE_Option_Descriptor* d, DeviceParam* p) {
+bool ReadOne(const SaneDevice& dev, int option, const SANE_Option_Descriptor* d, DeviceParam* p) {
     p->name = Title(d);
     SANE_Word word = 0;
     switch (d->type) {
         case SANE_TYPE_BOOL:
-            GetWord(handle, option, &word);
+            GetWord(dev, option, &word);
             p->value_type = kParamBool;
             p->bool_value = word != 0;
             return true;
         case SANE_TYPE_INT:
-            GetWord(handle, option, &word);
+            GetWord(dev, option, &word);
             p->value_type = kParamInt;
             p->int_value = word;
             if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
@@ -60,7 +60,7 @@ bool ReadOne(SANE_Handle handle, int option, const SANE_Option_Descriptor* d, De
             }
             return true;
         case SANE_TYPE_FIXED:
-            GetWord(handle, option, &word);
+            GetWord(dev, option, &word);
             p->value_type = kParamDouble;
             p->double_value = word / kFixedScale;
             if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
@@ -76,7 +76,7 @@ bool ReadOne(SANE_Handle handle, int option, const SANE_Option_Descriptor* d, De
         case SANE_TYPE_STRING: {
             // Sized from the descriptor, so long values are not cut.
             std::vector<char> buf(static_cast<size_t>(std::max<SANE_Int>(d->size, 256)) + 1, '\0');
-            sane_jzsane_control_option(handle, option, SANE_ACTION_GET_VALUE, buf.data(), nullptr);
+            dev.api->ControlOption(dev.handle, option, SANE_ACTION_GET_VALUE, buf.data(), nullptr);
             p->value_type = kParamString;
             p->string_value = buf.data();
             p->range_type = kRangeStringList;
@@ -107,18 +107,18 @@ void AddNumericRange(cJSON* o, bool is_list, const std::vector<T>& list, bool is
 
 }  // namespace
 
-int ReadDeviceParams(SANE_Handle handle, std::vector<DeviceParamGroup>* groups) {
+int ReadDeviceParams(const SaneDevice& dev, std::vector<DeviceParamGroup>* groups) {
     groups->clear();
-    int count = OptionCount(handle);
+    int count = OptionCount(dev);
     for (int n = 1; n < count; ++n) {
-        const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle, n);
+        const SANE_Option_Descriptor* d = dev.api->GetOptionDescriptor(dev.handle, n);
         if (!d) continue;
         if (d->type == SANE_TYPE_GROUP) {
             groups->push_back({Title(d), {}});
             continue;
         }
         DeviceParam p;
-        if (!ReadOne(handle, n, d, &p)) continue;
+        if (!ReadOne(dev, n, d, &p)) continue;
         // Settings before the first group join an unnamed one.
         if (groups->empty()) groups->push_back({"", {}});
         groups->back().params.push_back(std::move(p));
@@ -126,14 +126,14 @@ int ReadDeviceParams(SANE_Handle handle, std::vector<DeviceParamGroup>* groups) 
     return 0;
 }
 
-int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params) {
+int ApplyDeviceParams(const SaneDevice& dev, const std::vector<DeviceParam>& params) {
     if (params.empty()) return -1;
     int result = 0;
     for (const DeviceParam& p : params) {
-        int count = OptionCount(handle);
+        int count = OptionCount(dev);
         bool done = false, failed = count < 2;
         for (int n = 1; n < count && !done; ++n) {
-            const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle, n);
+            const SANE_Option_Descriptor* d = dev.api->GetOptionDescriptor(dev.handle, n);
             if (!d || Title(d) != p.name) continue;
             done = true;
             SANE_Status status;
@@ -144,14 +144,14 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
                                                      static_cast<size_t>(std::max(d->size, 1))),
                                             '\0');
                     memcpy(value.data(), p.string_value.data(), p.string_value.size());
-                    status = sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE,
-                                                        value.data(), nullptr);
+                    status = dev.api->ControlOption(dev.handle, n, SANE_ACTION_SET_VALUE,
+                                                    value.data(), nullptr);
                     break;
                 }
                 case SANE_TYPE_INT: {
                     SANE_Word w = p.int_value;
                     status =
-                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                        dev.api->ControlOption(dev.handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 case SANE_TYPE_FIXED: {
@@ -160,13 +160,13 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
                                       ? static_cast<SANE_Word>(scaled)
                                       : 0;
                     status =
-                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                        dev.api->ControlOption(dev.handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 case SANE_TYPE_BOOL: {
                     SANE_Word w = p.bool_value ? SANE_TRUE : SANE_FALSE;
                     status =
-                        sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
+                        dev.api->ControlOption(dev.handle, n, SANE_ACTION_SET_VALUE, &w, nullptr);
                     break;
                 }
                 default:
@@ -179,12 +179,12 @@ int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params
     return result;
 }
 
-int PressResetButton(SANE_Handle handle) {
-    int count = OptionCount(handle);
+int PressResetButton(const SaneDevice& dev) {
+    int count = OptionCount(dev);
     for (int n = 1; n < count; ++n) {
-        const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle, n);
+        const SANE_Option_Descriptor* d = dev.api->GetOptionDescriptor(dev.handle, n);
         if (!d || d->type != SANE_TYPE_BUTTON || Title(d) != "恢复默认设置") continue;
-        return sane_jzsane_control_option(handle, n, SANE_ACTION_SET_VALUE, nullptr, nullptr) ==
+        return dev.api->ControlOption(dev.handle, n, SANE_ACTION_SET_VALUE, nullptr, nullptr) ==
                        SANE_STATUS_GOOD
                    ? 0
                    : -1;

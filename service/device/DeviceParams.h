@@ -3,12 +3,11 @@
 // stored in device_params so that the next device opened gets them again.
 #pragma once
 
-#include <sane/sane.h>
-
 #include <string>
 #include <vector>
 
 #include "core/util/Json.h"
+#include "device/SaneApi.h"
 #include "store/Database.h"
 
 namespace ver_2 {
@@ -44,12 +43,12 @@ struct DeviceParamGroup {
 };
 
 // Rebuilds the list from the device's descriptors; 0.
-int ReadDeviceParams(SANE_Handle handle, std::vector<DeviceParamGroup>* groups);
+int ReadDeviceParams(const SaneDevice& dev, std::vector<DeviceParamGroup>* groups);
 // Sets each parameter on the first option with its title; 0 when every one
 // was set, -1 otherwise (also for an empty list). Failures don't stop the rest.
-int ApplyDeviceParams(SANE_Handle handle, const std::vector<DeviceParam>& params);
+int ApplyDeviceParams(const SaneDevice& dev, const std::vector<DeviceParam>& params);
 // Presses the "恢复默认设置" button; -1 when it is missing or refused.
-int PressResetButton(SANE_Handle handle);
+int PressResetButton(const SaneDevice& dev);
 // The value of the parameter with that title, when it is an int.
 bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name, int* value);
 

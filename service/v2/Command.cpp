@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/util/CodePage.h"
-#include "v2/WSUser.h"
 
 namespace ver_2 {
 
@@ -21,7 +20,7 @@ void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::s
     }
     if (ret != 0) cJSON_AddStringToObject(reply.get(), "err_info", SystemToUtf8(err).c_str());
     JsonText text(cJSON_Print(reply.get()));
-    if (text && *text) ctx.user.SendText(text.get(), strlen(text.get()));
+    if (text && *text) ctx.reply.SendText(text.get(), strlen(text.get()));
 }
 
 void SendReply(const CommandContext& ctx, int ret, const std::string& err) {

@@ -1,8 +1,13 @@
 // What a command handler gets, and the reply envelope every handler sends:
 // func, iden (when the request had a string iden), ret, the result members
 // (only when ret is 0), err_info (only when ret is not 0).
+//
+// A handler never sees the connection: it replies through the sink and finds
+// the client's session and everything else through the manager, so commands
+// run the same in unit tests and fuzzing as behind a socket.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,10 +16,16 @@
 namespace ver_2 {
 
 class ManagerV2;
-class WSUser;
+
+class ReplySink {
+  public:
+    virtual ~ReplySink() = default;
+    // Sends one reply text; false when it could not be sent.
+    virtual bool SendText(const char* text, size_t len) = 0;
+};
 
 struct CommandContext {
-    WSUser& user;
+    ReplySink& reply;
     ManagerV2& manager;
     const cJSON* request;
     std::string func;

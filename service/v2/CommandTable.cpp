@@ -51,4 +51,17 @@ CommandHandler FindCommand(std::string_view func) {
     return nullptr;
 }
 
+void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, ManagerV2& manager) {
+    std::string text(reinterpret_cast<const char*>(bytes), len);
+    size_t start = 0;
+    while (start < text.size() && text[start] >= 1 && text[start] <= 32) ++start;
+    JsonPtr request(cJSON_ParseWithOpts(text.c_str() + start, nullptr, false));
+    if (!request) return;
+    std::string func = JsonString(request.get(), "func").value_or("");
+    CommandHandler handler = FindCommand(func);
+    if (!handler) return;
+    CommandContext ctx{reply, manager, request.get(), func, JsonString(request.get(), "iden")};
+    handler(ctx);
+}
+
 }  // namespace ver_2

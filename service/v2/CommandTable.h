@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "v2/Command.h"
@@ -10,5 +12,10 @@ using CommandHandler = void (*)(CommandContext&);
 
 // The handler for a command name (exact bytes), or null for an unknown one.
 CommandHandler FindCommand(std::string_view func);
+
+// Runs one command message: JSON text (leading control characters and blanks
+// skipped), then the handler its func names. Text that is not a JSON object
+// with a known func gets no reply.
+void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, ManagerV2& manager);
 
 }  // namespace ver_2

@@ -3,32 +3,22 @@
 #include "v2/DeviceCommands.h"
 
 #include "v2/ManagerV2.h"
-#include "v2/WSUser.h"
 
 namespace ver_2 {
 
 void HandleInitDevice(CommandContext& ctx) {
     ManagerV2& m = ctx.manager;
-    if (!m.initialised()) {
-        JzLockGuard guard(m.lock());
-        ctx.user.device_iden = ctx.iden;
-    }
+    if (!m.initialised()) m.SetDeviceIden(ctx.iden);
     std::string err;
     int ret = m.InitDevice(&err);
-    if (ret != 0) {
-        JzLockGuard guard(m.lock());
-        ctx.user.device_iden.reset();
-    }
+    if (ret != 0) m.SetDeviceIden(std::nullopt);
     SendReply(ctx, ret, err);
 }
 
 void HandleDeinitDevice(CommandContext& ctx) {
     std::string err;
     int ret = ctx.manager.DeinitDevice(&err);
-    {
-        JzLockGuard guard(ctx.manager.lock());
-        ctx.user.device_iden.reset();
-    }
+    ctx.manager.SetDeviceIden(std::nullopt);
     SendReply(ctx, ret, err);
 }
 
@@ -86,32 +76,23 @@ void HandleResetDeviceParam(CommandContext& ctx) {
 
 void HandleStartScan(CommandContext& ctx) {
     ManagerV2& m = ctx.manager;
-    bool blank_check = JsonBool(ctx.request, "blank_check").value_or(false);
-    bool local_save = JsonBool(ctx.request, "local_save").value_or(true);
-    bool get_base64 = JsonBool(ctx.request, "get_base64").value_or(false);
-    if (!m.scanning()) {
-        JzLockGuard guard(m.lock());
-        ctx.user.scan_iden = ctx.iden;
-        ctx.user.blank_check = blank_check;
-        ctx.user.local_save = local_save;
-        ctx.user.get_base64 = get_base64;
-    }
+    ScanRequest request;
+    request.iden = ctx.iden;
+    request.blank_check = JsonBool(ctx.request, "blank_check").value_or(false);
+    request.local_save = JsonBool(ctx.request, "local_save").value_or(true);
+    request.get_base64 = JsonBool(ctx.request, "get_base64").value_or(false);
+    // The events of a scan that starts carry this request, so it is in place first.
+    if (!m.scanning()) m.SetScanRequest(request);
     std::string err;
-    int ret = m.StartScan(blank_check, local_save, &err);
-    if (ret != 0) {
-        JzLockGuard guard(m.lock());
-        ctx.user.ResetScanFields();
-    }
+    int ret = m.StartScan(request.blank_check, request.local_save, &err);
+    if (ret != 0) m.ResetScanRequest();
     SendReply(ctx, ret, err);
 }
 
 void HandleStopScan(CommandContext& ctx) {
     std::string err;
     int ret = ctx.manager.StopScan(&err);
-    {
-        JzLockGuard guard(ctx.manager.lock());
-        ctx.user.ResetScanFields();
-    }
+    ctx.manager.ResetScanRequest();
     SendReply(ctx, ret, err);
 }
 

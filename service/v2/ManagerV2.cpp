@@ -11,7 +11,10 @@ const std::string& ErrorText() {
     return text;
 }
 
-ManagerV2::ManagerV2(JzPump pump) : pump_(pump), config_(ReadGlobalConfig()) { OpenStore(); }
+ManagerV2::ManagerV2(JzPump pump, SaneApi& sane)
+    : pump_(pump), sane_(sane), config_(ReadGlobalConfig()) {
+    OpenStore();
+}
 
 ManagerV2::~ManagerV2() {
     std::string ignored;

@@ -17,8 +17,10 @@
 #include "core/Manager.h"
 #include "core/util/JzLockGuard.h"
 #include "device/DeviceParams.h"
+#include "device/SaneApi.h"
 #include "files/GlobalConfig.h"
 #include "store/Database.h"
+#include "v2/ClientSession.h"
 
 namespace ver_2 {
 
@@ -27,6 +29,7 @@ const std::string& ErrorText();
 
 // What the device layer tells the connected client. Called on the backend's
 // threads with the manager lock held: implementations only build text and post.
+// The session is the client's, as the manager holds it.
 enum DeviceEventKind {
     kDeviceArrived = 1,
     kDeviceRemoved = 2,
@@ -39,18 +42,21 @@ enum DeviceEventKind {
 class DeviceEventReceiver {
   public:
     virtual ~DeviceEventReceiver() = default;
-    virtual void OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) = 0;
+    virtual void OnDeviceEvent(const ClientSession& session, DeviceEventKind kind,
+                               const std::string& text, bool flag) = 0;
 };
 
 class ScannedImageReceiver {
   public:
     virtual ~ScannedImageReceiver() = default;
-    virtual void OnScannedImage(const std::string& path, bool blank) = 0;
+    virtual void OnScannedImage(const ClientSession& session, const std::string& path,
+                                bool blank) = 0;
 };
 
 class ManagerV2 : public Manager {
   public:
-    explicit ManagerV2(JzPump pump);
+    // sane: the device layer; the linked backend unless a test brings a fake.
+    explicit ManagerV2(JzPump pump, SaneApi& sane = LinkedSaneBackend());
     ~ManagerV2() override;
 
     JzPump pump() const { return pump_; }
@@ -73,6 +79,14 @@ class ManagerV2 : public Manager {
 
     // ---- receivers (service thread; stored under the lock)
     void SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* image);
+
+    // ---- the client session (service thread; under the lock, since events read it)
+    ClientSession session() const;
+    void SetDeviceIden(std::optional<std::string> iden);
+    void SetScanRequest(const ScanRequest& request);
+    void ResetScanRequest();
+    // The client went away: it has no idens and no scan options any more.
+    void ResetSession();
 
     // ---- devices (service thread)
     int InitDevice(std::string* err);
@@ -127,6 +141,7 @@ class ManagerV2 : public Manager {
     void LoadSavedFiles();
 
     JzPump pump_;
+    SaneApi& sane_;
     JzLockOwner lock_;
     GlobalConfig config_;
     Database db_;
@@ -134,14 +149,16 @@ class ManagerV2 : public Manager {
     std::vector<std::string> saved_files_;
     bool saved_files_stored_ = false;  // save_filenames holds exactly saved_files_
 
-    // Under the lock: receivers and known names (also used by the backend's threads).
+    // Under the lock: receivers, the session and known names (also used by the
+    // backend's threads).
     DeviceEventReceiver* device_receiver_ = nullptr;
+    ClientSession session_;
     ScannedImageReceiver* image_receiver_ = nullptr;
     std::vector<std::string> known_devices_;
     // Service thread only.
     bool initialised_ = false;
     bool open_ = false;
-    SANE_Handle device_ = nullptr;
+    SaneDevice device_;
     std::string device_name_;
     std::vector<DeviceParamGroup> params_;
     bool scanning_ = false;

@@ -4,7 +4,6 @@
 
 #include "core/PumpMessages.h"
 #include "core/util/CodePage.h"
-#include "jzsane.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
@@ -15,11 +14,32 @@ void ManagerV2::SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* 
     device_receiver_ = device;
 }
 
+ClientSession ManagerV2::session() const {
+    JzLockGuard guard(lock_);
+    return session_;
+}
+
+void ManagerV2::SetDeviceIden(std::optional<std::string> iden) {
+    JzLockGuard guard(lock_);
+    session_.device_iden = std::move(iden);
+}
+
+void ManagerV2::SetScanRequest(const ScanRequest& request) {
+    JzLockGuard guard(lock_);
+    session_.scan = request;
+}
+
+void ManagerV2::ResetScanRequest() { SetScanRequest(ScanRequest()); }
+
+void ManagerV2::ResetSession() {
+    JzLockGuard guard(lock_);
+    session_ = ClientSession();
+}
+
 int ManagerV2::InitDevice(std::string* err) {
     *err = ErrorText();
     if (initialised_) return -1;
-    SANE_Int version = 0;
-    if (sane_jzsane_init_ex(&version, OnSaneEvent, this) != SANE_STATUS_GOOD) return -1;
+    if (sane_.Init(OnSaneEvent, this) != SANE_STATUS_GOOD) return -1;
     initialised_ = true;
     err->clear();
     return 0;
@@ -30,7 +50,7 @@ int ManagerV2::DeinitDevice(std::string* err) {
     if (!initialised_) return -1;
     std::string ignored;
     CloseDevice(&ignored);
-    sane_jzsane_exit();
+    sane_.Exit();
     {
         JzLockGuard guard(lock_);
         known_devices_.clear();
@@ -54,10 +74,10 @@ int ManagerV2::OpenDevice(const std::string& name, std::string* err) {
     *err = ErrorText();
     if (!initialised_ || open_) return -1;
     SANE_Handle handle = nullptr;
-    if (sane_jzsane_open(name.c_str(), &handle) != SANE_STATUS_GOOD) return -1;
+    if (sane_.Open(name.c_str(), &handle) != SANE_STATUS_GOOD) return -1;
+    device_ = {&sane_, handle};
     std::vector<DeviceParam> saved = LoadDeviceParams(db_);
-    ApplyDeviceParams(handle, saved);
-    device_ = handle;
+    ApplyDeviceParams(device_, saved);
     device_name_ = name;
     open_ = true;
     RefreshDeviceParams();
@@ -71,8 +91,8 @@ int ManagerV2::CloseDevice(std::string* err) {
     if (!open_) return -1;
     std::string ignored;
     StopScan(&ignored);
-    sane_jzsane_close(device_);
-    device_ = nullptr;
+    sane_.Close(device_.handle);
+    device_ = {};
     device_name_.clear();
     params_.clear();
     open_ = false;
@@ -109,14 +129,14 @@ int ManagerV2::ResetDeviceParams(std::string* err) {
 
 void ManagerV2::NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag) {
     JzLockGuard guard(lock_);
-    if (device_receiver_) device_receiver_->OnDeviceEvent(kind, text, flag);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kind, text, flag);
 }
 
 void ManagerV2::OnDeviceArrivedEvent(const std::string& name) {
     JzBase_WriteInfo(8, "SANE_EVENT_DEVICE_ARRIVED, name=%s", Utf8ToSystem(name).c_str());
     JzLockGuard guard(lock_);
     known_devices_.push_back(name);
-    if (device_receiver_) device_receiver_->OnDeviceEvent(kDeviceArrived, name, false);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kDeviceArrived, name, false);
 }
 
 void ManagerV2::OnDeviceLeftEvent(const std::string& name) {
@@ -125,7 +145,7 @@ void ManagerV2::OnDeviceLeftEvent(const std::string& name) {
     JzLockGuard guard(lock_);
     auto it = std::find(known_devices_.begin(), known_devices_.end(), name);
     if (it != known_devices_.end()) known_devices_.erase(it);
-    if (device_receiver_) device_receiver_->OnDeviceEvent(kDeviceRemoved, name, false);
+    if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kDeviceRemoved, name, false);
 }
 
 int ManagerV2::OnSaneEvent(SANE_Handle, int event, void* data, unsigned int* len, void* param) {

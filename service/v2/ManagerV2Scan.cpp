@@ -28,7 +28,7 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
         scan_dpi_ = dpi;
     }
     scan_finished_.store(finished);
-    if (sane_jzsane_start(device_) != SANE_STATUS_GOOD) {
+    if (sane_.Start(device_.handle) != SANE_STATUS_GOOD) {
         scan_finished_.store(nullptr);
         JzBase_DestroyEvent(finished);
         JzLockGuard guard(lock_);
@@ -41,7 +41,7 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
 }
 
 void ManagerV2::EndScan() {
-    sane_jzsane_cancel(device_);
+    sane_.Cancel(device_.handle);
     JzEvent finished = scan_finished_.load();
     JzBase_WaitEvent(finished);
     scan_finished_.store(nullptr);
@@ -100,7 +100,7 @@ void ManagerV2::OnPageEvent(const void* payload) {
             if (!save_to_temp_)
                 PostOwned(pump_, SaveFileAdded,
                           std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
-            if (image_receiver_) image_receiver_->OnScannedImage(path, blank);
+            if (image_receiver_) image_receiver_->OnScannedImage(session_, path, blank);
         } else {
             JzBase_WriteInfo(8, "scanned page could not be saved");
         }

@@ -16,19 +16,14 @@ void WSUser::PostEvent(JsonPtr event) {
     if (text && *text) PostText(text.get(), strlen(text.get()));
 }
 
-void WSUser::ResetScanFields() {
-    scan_iden.reset();
-    blank_check = false;
-    local_save = true;
-    get_base64 = false;
-}
-
-void WSUser::OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) {
+void WSUser::OnDeviceEvent(const ClientSession& session, DeviceEventKind kind,
+                           const std::string& text, bool flag) {
+    const std::optional<std::string>& scan_iden = session.scan.iden;
     switch (kind) {
         case kDeviceArrived:
         case kDeviceRemoved: {
-            JsonPtr e =
-                NewEvent(kind == kDeviceArrived ? "device_arrive" : "device_remove", device_iden);
+            JsonPtr e = NewEvent(kind == kDeviceArrived ? "device_arrive" : "device_remove",
+                                 session.device_iden);
             cJSON_AddStringToObject(e.get(), "device_name", text.c_str());
             PostEvent(std::move(e));
             break;
@@ -55,16 +50,17 @@ void WSUser::OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool f
     }
 }
 
-void WSUser::OnScannedImage(const std::string& path, bool blank) {
+void WSUser::OnScannedImage(const ClientSession& session, const std::string& path, bool blank) {
+    const ScanRequest& scan = session.scan;
     std::string url;
-    if (get_base64) EncodeDataUrl(path, &url);
-    JsonPtr e = NewEvent("scan_image", scan_iden);
-    if (blank_check) cJSON_AddBoolToObject(e.get(), "is_blank", blank);
-    if (local_save)
+    if (scan.get_base64) EncodeDataUrl(path, &url);
+    JsonPtr e = NewEvent("scan_image", scan.iden);
+    if (scan.blank_check) cJSON_AddBoolToObject(e.get(), "is_blank", blank);
+    if (scan.local_save)
         cJSON_AddStringToObject(e.get(), "image_path", SystemToUtf8(path).c_str());
     else
         JzBase_DeleteFile(path.c_str());
-    if (get_base64) cJSON_AddStringToObject(e.get(), "image_base64", url.c_str());
+    if (scan.get_base64) cJSON_AddStringToObject(e.get(), "image_base64", url.c_str());
     PostEvent(std::move(e));
 }
 

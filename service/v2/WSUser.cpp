@@ -73,9 +73,7 @@ WSUser::~WSUser() {
     std::string ignored;
     manager->DeinitDevice(&ignored);
     manager->SetReceivers(nullptr, nullptr);
-    JzLockGuard guard(manager->lock());
-    device_iden.reset();
-    ResetScanFields();
+    manager->ResetSession();
 }
 
 bool WSUser::Handshake(const std::string& header) {
@@ -151,17 +149,7 @@ bool WSUser::PostText(const char* text, size_t len) {
 }
 
 void WSUser::HandleCommand(const uint8_t* bytes, size_t len) {
-    std::string text(reinterpret_cast<const char*>(bytes), len);
-    size_t start = 0;
-    while (start < text.size() && text[start] >= 1 && text[start] <= 32) ++start;
-    JsonPtr request(cJSON_ParseWithOpts(text.c_str() + start, nullptr, false));
-    if (!request) return;
-    std::string func = JsonString(request.get(), "func").value_or("");
-    CommandHandler handler = FindCommand(func);
-    if (!handler) return;
-    CommandContext ctx{*this, *ws_server_->manager_v2(), request.get(), func,
-                       JsonString(request.get(), "iden")};
-    handler(ctx);
+    DispatchCommand(bytes, len, *this, *ws_server_->manager_v2());
 }
 
 }  // namespace ver_2

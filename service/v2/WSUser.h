@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/net/WebServer.h"
+#include "v2/Command.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
@@ -18,9 +19,11 @@ class WSServer;
 class ManagerV2;
 
 // The user is the receiver of the device and scanned-image events while it is
-// connected; its iden and scan fields are read there under the manager lock,
-// and the service thread changes them only under that lock.
-class WSUser : public WebUser, public DeviceEventReceiver, public ScannedImageReceiver {
+// connected, and the reply sink of the commands it sends.
+class WSUser : public WebUser,
+               public DeviceEventReceiver,
+               public ScannedImageReceiver,
+               public ReplySink {
   public:
     WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
            Socket socket);
@@ -31,21 +34,13 @@ class WSUser : public WebUser, public DeviceEventReceiver, public ScannedImageRe
     // Service thread: runs one command message.
     void HandleCommand(const uint8_t* bytes, size_t len);
     // Writes one text frame; false for an empty text or a broken connection.
-    bool SendText(const char* text, size_t len);
+    bool SendText(const char* text, size_t len) override;
     // Any thread: copies the text and posts it to be sent by the service thread.
     bool PostText(const char* text, size_t len);
 
-    void OnDeviceEvent(DeviceEventKind kind, const std::string& text, bool flag) override;
-    void OnScannedImage(const std::string& path, bool blank) override;
-    // Forgets the scan iden and options (manager lock held by the caller).
-    void ResetScanFields();
-
-    // Set by init_device / start_scan and sent with their events.
-    std::optional<std::string> device_iden;
-    std::optional<std::string> scan_iden;
-    bool blank_check = false;
-    bool local_save = true;
-    bool get_base64 = false;
+    void OnDeviceEvent(const ClientSession& session, DeviceEventKind kind, const std::string& text,
+                       bool flag) override;
+    void OnScannedImage(const ClientSession& session, const std::string& path, bool blank) override;
 
   private:
     void PostEvent(JsonPtr event);
