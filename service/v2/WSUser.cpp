@@ -12,6 +12,7 @@
 #include "core/net/RequestPolicy.h"
 #include "core/websocket/WebSocketFrames.h"
 #include "v2/CommandTable.h"
+#include "v2/Events.h"
 #include "v2/WSServer.h"
 
 namespace ver_2 {
@@ -150,6 +151,21 @@ bool WSUser::PostText(const char* text, size_t len) {
 
 void WSUser::HandleCommand(const uint8_t* bytes, size_t len) {
     DispatchCommand(bytes, len, *this, *ws_server_->manager_v2());
+}
+
+void WSUser::PostEvent(JsonPtr event) {
+    if (!event) return;
+    JsonText text(cJSON_Print(event.get()));
+    if (text && *text) PostText(text.get(), strlen(text.get()));
+}
+
+void WSUser::OnDeviceEvent(const ClientSession& session, DeviceEventKind kind,
+                           const std::string& text, bool flag) {
+    for (JsonPtr& event : DeviceEvents(session, kind, text, flag)) PostEvent(std::move(event));
+}
+
+void WSUser::OnScannedImage(const ClientSession& session, const std::string& path, bool blank) {
+    PostEvent(ScanImageEvent(session, path, blank));
 }
 
 }  // namespace ver_2

@@ -1,56 +1,49 @@
-// Device and scan events for the connected client. These run on the
-// backend's threads with the manager lock held (core/THREADS.md).
-#include <cstring>
+#include "v2/Events.h"
 
 #include "JzBase.h"
 #include "core/util/CodePage.h"
 #include "files/ResultFiles.h"
 #include "v2/Command.h"
-#include "v2/WSUser.h"
 
 namespace ver_2 {
 
-void WSUser::PostEvent(JsonPtr event) {
-    if (!event) return;
-    JsonText text(cJSON_Print(event.get()));
-    if (text && *text) PostText(text.get(), strlen(text.get()));
-}
-
-void WSUser::OnDeviceEvent(const ClientSession& session, DeviceEventKind kind,
-                           const std::string& text, bool flag) {
+std::vector<JsonPtr> DeviceEvents(const ClientSession& session, DeviceEventKind kind,
+                                  const std::string& text, bool flag) {
     const std::optional<std::string>& scan_iden = session.scan.iden;
+    std::vector<JsonPtr> events;
     switch (kind) {
         case kDeviceArrived:
         case kDeviceRemoved: {
             JsonPtr e = NewEvent(kind == kDeviceArrived ? "device_arrive" : "device_remove",
                                  session.device_iden);
             cJSON_AddStringToObject(e.get(), "device_name", text.c_str());
-            PostEvent(std::move(e));
+            events.push_back(std::move(e));
             break;
         }
         case kScanWorking: {
-            PostEvent(NewEvent("scan_begin", scan_iden));
+            events.push_back(NewEvent("scan_begin", scan_iden));
             JsonPtr info = NewEvent("scan_info", scan_iden);
             cJSON_AddBoolToObject(info.get(), "is_error", false);
             cJSON_AddStringToObject(info.get(), "info", text.c_str());
-            PostEvent(std::move(info));
+            events.push_back(std::move(info));
             break;
         }
         case kScanFinishedEvent: {
             JsonPtr info = NewEvent("scan_info", scan_iden);
             cJSON_AddBoolToObject(info.get(), "is_error", flag);
             cJSON_AddStringToObject(info.get(), "info", text.c_str());
-            PostEvent(std::move(info));
-            PostEvent(NewEvent("scan_end", scan_iden));
+            events.push_back(std::move(info));
+            events.push_back(NewEvent("scan_end", scan_iden));
             break;
         }
         case kStatusMessage:
         case kErrorMessage:
             break;  // the log has them; the end of the scan carries the error flag
     }
+    return events;
 }
 
-void WSUser::OnScannedImage(const ClientSession& session, const std::string& path, bool blank) {
+JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bool blank) {
     const ScanRequest& scan = session.scan;
     std::string url;
     if (scan.get_base64) EncodeDataUrl(path, &url);
@@ -61,7 +54,7 @@ void WSUser::OnScannedImage(const ClientSession& session, const std::string& pat
     else
         JzBase_DeleteFile(path.c_str());
     if (scan.get_base64) cJSON_AddStringToObject(e.get(), "image_base64", url.c_str());
-    PostEvent(std::move(e));
+    return e;
 }
 
 }  // namespace ver_2

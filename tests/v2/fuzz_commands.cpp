@@ -1,0 +1,48 @@
+// Feeds JSON command messages through the protocol version 2 dispatcher, one
+// per input, against a fake device layer. The manager lives across inputs, so
+// sequences of commands (init, open, scan, batches) are reached too.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "command_harness.h"
+#include "files/GlobalConfig.h"
+
+namespace {
+
+ver_2::CommandHarness* harness = nullptr;
+
+// The service would write and read wherever a client says; here every path
+// stays in the sandbox folder.
+bool NamesAPathOutside(const std::string& text, const std::string& folder) {
+    JsonPtr request(cJSON_Parse(text.c_str()));
+    if (!request) return false;
+    std::optional<std::string> path = JsonString(request.get(), "image_path");
+    return path &&
+           (path->compare(0, folder.size(), folder) != 0 || path->find("..") != std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    harness = new ver_2::CommandHarness();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (NamesAPathOutside(text, harness->folder())) return 0;
+    harness->Send(text);
+    harness->TakeEvents();
+    ver_2::ManagerV2& m = harness->manager();
+    if (m.scanning()) m.OnScanFinished();  // the pump would bring the scan's end
+    ver_2::GlobalConfig sandbox;
+    sandbox.file_save_path = harness->folder() + "/documents/";
+    ver_2::GlobalConfig now = m.global_config();
+    std::string ignored;
+    if (now.file_save_path != sandbox.file_save_path ||
+        now.file_name_prefix != sandbox.file_name_prefix)
+        m.SetGlobalConfig(sandbox, ver_2::kFileSavePath | ver_2::kFileNamePrefix, &ignored);
+    return 0;
+}
