@@ -27,6 +27,10 @@ SANE_Option_Descriptor Option(const char* title, SANE_Value_Type type, SANE_Int 
     return d;
 }
 
+// Where the service keeps its files, each pointed into the sandbox.
+const std::pair<const char*, const char*> kSandboxEnv[] = {
+    {"SCANHOST_CONFIG_DIR", "config"}, {"SCANHOST_DOCUMENTS_DIR", "documents"}, {"TMPDIR", "tmp"}};
+
 }  // namespace
 
 FakeSane::FakeSane() {
@@ -151,13 +155,15 @@ SANE_Status FakeSane::Start(SANE_Handle) {
 void FakeSane::Cancel(SANE_Handle) {}
 
 CommandHarness::CommandHarness() {
-    char templ[] = "/tmp/scanhost-commands-XXXXXX";
-    folder_ = mkdtemp(templ) ? templ : "";
+    std::string templ = std::filesystem::temp_directory_path() / "scanhost-commands-XXXXXX";
+    folder_ = mkdtemp(templ.data()) ? templ : "";
     for (const char* sub : {"config", "documents", "tmp"})
         std::filesystem::create_directories(folder_ + "/" + sub);
-    setenv("SCANHOST_CONFIG_DIR", (folder_ + "/config").c_str(), 1);
-    setenv("SCANHOST_DOCUMENTS_DIR", (folder_ + "/documents").c_str(), 1);
-    setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
+    for (const auto& [name, sub] : kSandboxEnv) {
+        const char* before = getenv(name);
+        saved_env_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name, (folder_ + "/" + sub).c_str(), 1);
+    }
     // Pump messages are dropped (a quit pump refuses posts): tests play the
     // service thread's part themselves, e.g. manager().OnScanFinished().
     JzBase_CreateMsgPump(&pump_);
@@ -170,6 +176,12 @@ CommandHarness::~CommandHarness() {
     manager_->SetReceivers(nullptr, nullptr);
     manager_.reset();
     JzBase_DestroyMsgPump(pump_);
+    for (const auto& [name, value] : saved_env_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }

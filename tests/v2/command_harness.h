@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/SaneApi.h"
@@ -71,6 +73,7 @@ class CommandHarness : public ReplySink, public DeviceEventReceiver, public Scan
 
   private:
     std::string folder_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
     JzPump pump_ = nullptr;
     FakeSane sane_;
     std::unique_ptr<ManagerV2> manager_;

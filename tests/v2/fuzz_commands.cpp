@@ -2,6 +2,7 @@
 // per input, against a fake device layer. The manager lives across inputs, so
 // sequences of commands (init, open, scan, batches) are reached too.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ bool NamesAPathOutside(const std::string& text, const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = new ver_2::CommandHarness();
+    atexit([] { delete harness; });  // removes the sandbox folder
     return 0;
 }
 
