@@ -593,3 +593,153 @@ TEST_F(FaceTest, EightThreadsTakeAndReleasePagesOfOneScanner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Multi-stream output, the page mode and a paper outside the portrait/landscape pairs.
+class FaceCodeViews : public FaceTest {
+  protected:
+    void SetUp() override {
+        FaceTest::SetUp();
+        driver().options = {
+            {1, R"({"title":"多流输出","type":"bool","size":4,"cur":false,"default":false})"},
+            {2, R"({"title":"多流输出类型","type":"string","size":32,"cur":"彩色+黑白",)"
+                R"("default":"彩色+灰度","range":["彩色+灰度+黑白","彩色+灰度","彩色+黑白"]})"},
+            {3, R"({"title":"扫描页面","type":"string","size":32,"cur":"对折","default":"双面",)"
+                R"("range":["单面","双面","对折","跳过空白页（通用）"]})"},
+            {4, R"({"title":"纸张尺寸","type":"string","size":32,"cur":"A3","default":"A4",)"
+                R"("range":["A4","A3"]})"},
+        };
+        driver().option_count = 5;
+        scanner = open();
+    }
+    void TearDown() override {
+        scanner->release();
+        FaceTest::TearDown();
+    }
+    // The texts and words the driver was given since the last call.
+    std::vector<std::pair<int, std::string>> sets() {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& call : driver().sets) {
+            out.emplace_back(call.option, call.length == 1
+                                              ? std::to_string(call.bytes[0])
+                                              : reinterpret_cast<const char*>(call.bytes.data()));
+        }
+        driver().sets.clear();
+        return out;
+    }
+    ISaneInvoker* scanner = nullptr;
+};
+
+using Sets = std::vector<std::pair<int, std::string>>;
+
+TEST_F(FaceCodeViews, MultiStreamTypeSwitchesTheOutputFirst) {
+    const int id = scanner->option_id_multistream_type_code();
+    EXPECT_EQ(id, 768);
+    Report codes;
+    ASSERT_TRUE(scanner->enumerate_values(id, collect<int32_t>, &codes));
+    EXPECT_EQ(codes.ints, (std::vector<int32_t>{-1, 0, 1, 2, 3}));
+    EXPECT_EQ(codes.flags, (std::vector<int>{0, 0, 1, 2, 0}));
+
+    int32_t code = 1;
+    EXPECT_EQ(scanner->set_value(id, &code), 0);
+    EXPECT_EQ(sets(), (Sets{{1, "1"}, {2, "彩色+灰度"}}));
+    code = -1;
+    EXPECT_EQ(scanner->set_value(id, &code), 0);
+    EXPECT_EQ(sets(), (Sets{{1, "0"}}));
+    code = 7;
+    EXPECT_EQ(scanner->set_value(id, &code), 256);
+    EXPECT_EQ(sets(), Sets{});
+}
+
+TEST_F(FaceCodeViews, PageModeFlagsRestoreTheDefaultText) {
+    Report folded;
+    ASSERT_TRUE(
+        scanner->enumerate_values(scanner->option_id_folded_sheet(), collect<uint8_t>, &folded));
+    EXPECT_EQ(folded.ints, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(folded.flags, (std::vector<int>{2, 1}));
+
+    uint8_t off = 0, on = 1;
+    EXPECT_EQ(scanner->set_value(scanner->option_id_folded_sheet(), &off), 0);
+    EXPECT_EQ(scanner->set_value(scanner->option_id_skip_blank_general(), &on), 0);
+    EXPECT_EQ(scanner->set_value(scanner->option_id_duplex(), &off), 0);
+    EXPECT_EQ(sets(), (Sets{{3, "双面"}, {3, "跳过空白页（通用）"}, {3, "单面"}}));
+
+    // A3 has no landscape twin.
+    EXPECT_EQ(scanner->set_value(scanner->option_id_paper_landscape(), &on), 0xDE01);
+    Report landscape;
+    EXPECT_FALSE(scanner->enumerate_values(scanner->option_id_paper_landscape(), collect<uint8_t>,
+                                           &landscape));
+}
+
+TEST_F(FaceTest, DeviceControlsReadAndWriteThroughControlCodes) {
+    std::vector<std::pair<unsigned int, int32_t>> writes;
+    driver().on_control = [&](unsigned int code, void* data, unsigned int* len) {
+        const auto word = [&](int32_t value) {
+            std::memcpy(data, &value, sizeof value);
+            return JZ_SCANNER_OK;
+        };
+        switch (code) {
+            case JZ_SCANNER_CONTROL_GET_POWER_OFF_TIME:
+                return word(5);
+            case JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT:
+                return word(0);
+            case JZ_SCANNER_CONTROL_GET_SLEEP_LEVEL:
+                return word(6);
+            case JZ_SCANNER_CONTROL_GET_QUIET_MODE:
+                return word(1);
+            case JZ_SCANNER_CONTROL_GET_SERIAL_NUMBER:
+                if (!data) {
+                    *len = 6;
+                    return JZ_SCANNER_ERR_INSUFFICIENT_MEMORY;
+                }
+                std::memcpy(data, "SN123", 6);
+                return JZ_SCANNER_OK;
+            default: {
+                int32_t value = 0;
+                std::memcpy(&value, data, sizeof value);
+                writes.emplace_back(code, value);
+                return JZ_SCANNER_OK;
+            }
+        }
+    };
+    ISaneInvoker* scanner = open();
+    struct EnumCase {
+        int id;
+        std::vector<int32_t> values;
+        std::vector<int> flags;
+    } enums[] = {
+        {scanner->option_id_power_off_time(), {0, 0, 0, 0, 0, 5}, {1, 0, 0, 0, 0, 2}},
+        {scanner->option_id_image_format(), {2, 0, 4}, {1, 2, 0}},
+        {scanner->option_id_sleep_level(), {0, 1, 2, 3, 4, 5, 6, 7}, {4, 0, 0, 0, 1, 0, 2, 8}},
+    };
+    for (const EnumCase& c : enums) {
+        Report report;
+        ASSERT_TRUE(scanner->enumerate_values(c.id, collect<int32_t>, &report)) << c.id;
+        EXPECT_EQ(report.ints, c.values) << c.id;
+        EXPECT_EQ(report.flags, c.flags) << c.id;
+    }
+    Report quiet;
+    ASSERT_TRUE(
+        scanner->enumerate_values(scanner->option_id_quiet_mode(), collect<uint8_t>, &quiet));
+    EXPECT_EQ(quiet.ints, (std::vector<int32_t>{1}));
+    Report serial;
+    ASSERT_TRUE(scanner->enumerate_values(scanner->option_id_serial_number(), collect<std::string>,
+                                          &serial));
+    EXPECT_EQ(serial.texts, (std::vector<std::string>{"SN123"}));
+    EXPECT_EQ(serial.flags, (std::vector<int>{2}));
+
+    int32_t minutes = 3, five = 5;
+    uint8_t on = 1;
+    EXPECT_EQ(scanner->set_value(scanner->option_id_power_off_time(), &minutes), 0);
+    EXPECT_EQ(scanner->set_value(scanner->option_id_power_off_time(), &five), 0);
+    EXPECT_EQ(scanner->set_value(scanner->option_id_paper_trigger(), &on), 0);
+    EXPECT_EQ(scanner->set_value(scanner->option_id_serial_number(), &five), 256);
+    EXPECT_EQ(writes, (std::vector<std::pair<unsigned int, int32_t>>{
+                          {JZ_SCANNER_CONTROL_SET_POWER_OFF_TIME, 0},
+                          {JZ_SCANNER_CONTROL_SET_POWER_OFF_TIME, 5},
+                          {JZ_SCANNER_CONTROL_SET_PAPER_TRIGGER, 1}}));
+    scanner->release();
+}
+
+}  // namespace
