@@ -147,9 +147,8 @@ def test_page_beyond_the_memory_limit_comes_from_a_mapped_file(tmp_path):
     assert f"from {tmp_path / 'tmp'}/jzsane-" in out and "/img_00001.bmp -> " in out
     page = session.out / "page_0001.bmp"
     assert bitmap_header(page) == (24, (17717, 17717))
-    with Image.open(page) as image:
-        assert image.size == (5262, 7441)
-        image.load()
-        # The generated page is white paper with dark text.
-        assert image.getpixel((10, 10)) == (255, 255, 255)
-        assert min(image.convert("L").getextrema()) < 64
+    session.run("-d", "jzsane:vs-a3", "--resolution", "450", "--paper", "A3", "--source", "单面",
+                "--format=pnm", "-o", "ref.pnm")
+    with Image.open(page) as image, Image.open(session.root / "ref.pnm") as expected:
+        assert image.size == expected.size == (5262, 7441)
+        assert image.tobytes() == expected.tobytes()
