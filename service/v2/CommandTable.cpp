@@ -7,6 +7,7 @@
 #include "v2/DeviceCommands.h"
 #include "v2/FileCommands.h"
 #include "v2/GlobalConfigCommands.h"
+#include "v2/UploadCommands.h"
 
 namespace ver_2 {
 
@@ -41,6 +42,8 @@ const CommandEntry kCommands[] = {
     {"new_batch", HandleNewBatch},
     {"get_curr_batch_id", HandleGetCurrBatchId},
     {"modify_batch_id", HandleModifyBatchId},
+    {"upload_local_file", HandleUploadLocalFile},
+    {"upload_image_base64", HandleUploadImageBase64},
 };
 
 }  // namespace
