@@ -49,9 +49,8 @@ void UploadAndReply(const CommandContext& ctx, const std::string& local_path) {
     ftp.host = JsonString(request, "ftp_host").value_or("");
     ftp.port = JsonInt(request, "ftp_port").value_or(ftp.port);
 
-    int ret = local_path.empty() ? -1
-                                 : upload::UploadFile(local_path, remote_path, mode, http, ftp,
-                                                      upload::ReadUploadLimits());
+    int ret =
+        upload::UploadFile(local_path, remote_path, mode, http, ftp, upload::ReadUploadLimits());
     SendReply(ctx, ret, ret == 0 ? std::string() : ErrorText());
 }
 
