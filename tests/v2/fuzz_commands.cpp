@@ -24,6 +24,16 @@ bool NamesAPathOutside(const std::string& text, const std::string& folder) {
            (path->compare(0, folder.size(), folder) != 0 || path->find("..") != std::string::npos);
 }
 
+// Uploads with a server named would send traffic to whatever host a mutation
+// makes up; without one they still run every step short of connecting.
+bool NamesAServer(const std::string& text) {
+    JsonPtr request(cJSON_Parse(text.c_str()));
+    if (!request) return false;
+    for (const char* key : {"http_host", "ftp_host"})
+        if (!JsonString(request.get(), key).value_or("").empty()) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -34,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (NamesAPathOutside(text, harness->folder())) return 0;
+    if (NamesAPathOutside(text, harness->folder()) || NamesAServer(text)) return 0;
     harness->Send(text);
     harness->TakeEvents();
     ver_2::ManagerV2& m = harness->manager();
