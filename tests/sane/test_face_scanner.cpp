@@ -743,3 +743,50 @@ TEST_F(FaceTest, DeviceControlsReadAndWriteThroughControlCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hosts call the interfaces by slot number, so the order is a binary contract.
+// On the Itanium C++ ABI a pointer to a virtual member holds 1 + the byte
+// offset of its slot.
+template <typename Member>
+size_t slot_of(Member member) {
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adjust;
+    } rep;
+    static_assert(sizeof member == sizeof rep);
+    std::memcpy(&rep, &member, sizeof rep);
+    return (rep.ptr - 1) / sizeof(void*);
+}
+
+TEST(FaceSlots, InterfacesKeepTheirSlotOrder) {
+    EXPECT_EQ(slot_of(&IScanImg::add_ref), 0u);
+    EXPECT_EQ(slot_of(&IScanImg::release), 1u);
+    EXPECT_EQ(slot_of(&IScanImg::width), 2u);
+    EXPECT_EQ(slot_of(&IScanImg::data_window), 10u);
+    EXPECT_EQ(slot_of(&IScanImg::parameters), 14u);
+
+    const std::pair<size_t, size_t> invoker[] = {
+        {slot_of(&ISaneInvoker::release), 1},
+        {slot_of(&ISaneInvoker::start), 2},
+        {slot_of(&ISaneInvoker::take_image), 7},
+        {slot_of(&ISaneInvoker::set_value), 13},
+        {slot_of(&ISaneInvoker::release_converted), 15},
+        {slot_of(&ISaneInvoker::option_id_multistream_output), 16},
+        {slot_of(&ISaneInvoker::option_id_resolution), 39},
+        {slot_of(&ISaneInvoker::option_id_sheets), 61},
+        {slot_of(&ISaneInvoker::option_id_bw_threshold), 69},
+        {slot_of(&ISaneInvoker::option_id_multistream_type_code), 70},
+        {slot_of(&ISaneInvoker::option_id_colour_enhance_code), 85},
+        {slot_of(&ISaneInvoker::option_id_power_off_time), 86},
+        {slot_of(&ISaneInvoker::option_id_driver_version), 94},
+        {slot_of(&ISaneInvoker::reserved_flag), 95},
+        {slot_of(&ISaneInvoker::show_settings), 96},
+        {slot_of(&ISaneInvoker::set_header_mode), 100},
+        {slot_of(&ISaneInvoker::import_settings), 103},
+    };
+    for (const auto& [actual, expected] : invoker) EXPECT_EQ(actual, expected);
+}
+
+}  // namespace
