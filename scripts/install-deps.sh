@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil
-  sane-utils poppler-utils libtiff-tools file procps psmisc
+  sane-utils poppler-utils libtiff-tools file procps psmisc curl
 )
 
 missing=()

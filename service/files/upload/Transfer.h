@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,9 @@ class Transfer {
     CURL* curl_;
     curl_off_t logged_now_ = -1;
     curl_off_t logged_total_ = -1;
+    std::chrono::steady_clock::time_point logged_at_;
 
+    static size_t DropAnswer(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow);
 };
