@@ -26,14 +26,12 @@ void HandleSaveLocalImage(CommandContext& ctx) {
 }
 
 void HandleDeleteLocalFile(CommandContext& ctx) {
-    std::string err;
-    int ret = ctx.manager.DeleteSavedFile(
-        Utf8ToSystem(JsonString(ctx.request, "file_path").value_or("")), &err);
-    SendReply(ctx, ret, err);
+    std::string path = Utf8ToSystem(JsonString(ctx.request, "file_path").value_or(""));
+    SendReply(ctx, ctx.manager.saved_files().Delete(path), ErrorText());
 }
 
 void HandleClearGlobalFileSavePath(CommandContext& ctx) {
-    ctx.manager.ClearSavedFiles();
+    ctx.manager.saved_files().Clear();
     SendReply(ctx, 0, {});
 }
 

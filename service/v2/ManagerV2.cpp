@@ -2,7 +2,6 @@
 
 #include "core/util/CodePage.h"
 #include "files/ResultFiles.h"
-#include "store/SavedFilesTable.h"
 
 namespace ver_2 {
 
@@ -80,33 +79,8 @@ int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* pat
     if (WriteResultFile(global_config(), temp, DataUrlExtension(url.substr(0, comma + 1)), decode,
                         path) != 0)
         return -1;
-    if (!temp) AddSavedFile(*path);
+    if (!temp) saved_files_.Add(*path);
     return 0;
-}
-
-void ManagerV2::AddSavedFile(const std::string& path) {
-    saved_files_.push_back(path);
-    if (!saved_files_stored_ || !store::AppendSavedFile(db_, SystemToUtf8(path))) StoreSavedFiles();
-}
-
-int ManagerV2::DeleteSavedFile(const std::string& path, std::string* err) {
-    *err = ErrorText();
-    for (auto it = saved_files_.begin(); it != saved_files_.end(); ++it) {
-        if (*it != path) continue;
-        if (JzBase_DeleteFile(path.c_str()) != 0) return -1;
-        saved_files_.erase(it);
-        if (!saved_files_stored_ || !store::RemoveSavedFile(db_, SystemToUtf8(path)))
-            StoreSavedFiles();
-        err->clear();
-        return 0;
-    }
-    return -1;  // only files the service wrote may be deleted
-}
-
-void ManagerV2::ClearSavedFiles() {
-    for (const std::string& path : saved_files_) JzBase_DeleteFile(path.c_str());
-    saved_files_.clear();
-    StoreSavedFiles();
 }
 
 }  // namespace ver_2

@@ -19,6 +19,7 @@
 #include "device/DeviceParams.h"
 #include "device/SaneApi.h"
 #include "files/GlobalConfig.h"
+#include "files/SavedFiles.h"
 #include "store/Database.h"
 #include "v2/ClientSession.h"
 
@@ -72,10 +73,7 @@ class ManagerV2 : public Manager {
     // Any thread: writes the image in the configured format (under the lock).
     int SaveImageFile(JzImage image, bool temp, std::string* path);
     int DecodeDataUrl(const std::string& url, bool temp, std::string* path);
-    void AddSavedFile(const std::string& path);
-    int DeleteSavedFile(const std::string& path, std::string* err);
-    void ClearSavedFiles();
-    const std::vector<std::string>& saved_files() const { return saved_files_; }
+    SavedFiles& saved_files() { return saved_files_; }
 
     // ---- receivers (service thread; stored under the lock)
     void SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* image);
@@ -136,9 +134,6 @@ class ManagerV2 : public Manager {
     void EndScan();
 
     void OpenStore();
-    // Rewrites save_filenames from the list; remembers whether the table matches it.
-    void StoreSavedFiles();
-    void LoadSavedFiles();
 
     JzPump pump_;
     SaneApi& sane_;
@@ -146,8 +141,7 @@ class ManagerV2 : public Manager {
     GlobalConfig config_;
     Database db_;
     std::string current_batch_;
-    std::vector<std::string> saved_files_;
-    bool saved_files_stored_ = false;  // save_filenames holds exactly saved_files_
+    SavedFiles saved_files_{db_};
 
     // Under the lock: receivers, the session and known names (also used by the
     // backend's threads).

@@ -1,22 +1,10 @@
 // The batch store side of ManagerV2: opening the database at start-up, the
-// current batch, the batch operations and the persisted saved-files list.
-#include <sys/stat.h>
-
+// current batch and the batch operations.
 #include "core/util/CodePage.h"
 #include "store/BatchStore.h"
-#include "store/SavedFilesTable.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
-
-namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 void ManagerV2::OpenStore() {
     char dir[256] = "";
@@ -30,25 +18,7 @@ void ManagerV2::OpenStore() {
     } else {
         JzBase_WriteInfo(8, "open database failed");
     }
-    LoadSavedFiles();
-    StoreSavedFiles();
-}
-
-void ManagerV2::StoreSavedFiles() {
-    std::vector<std::string> utf8;
-    utf8.reserve(saved_files_.size());
-    for (const std::string& path : saved_files_) utf8.push_back(SystemToUtf8(path));
-    saved_files_stored_ = store::StoreSavedFiles(db_, utf8);
-}
-
-void ManagerV2::LoadSavedFiles() {
-    saved_files_.clear();
-    std::vector<std::string> stored;
-    if (!db_.IsOpen() || !store::LoadSavedFiles(db_, &stored)) return;
-    for (const std::string& path : stored) {
-        std::string local = Utf8ToSystem(path);
-        if (IsRegularFile(local)) saved_files_.push_back(local);
-    }
+    saved_files_.Load();
 }
 
 int ManagerV2::GetBatchIdList(std::vector<std::string>* names, std::string* err) {

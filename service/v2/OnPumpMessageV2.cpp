@@ -51,7 +51,7 @@ void HandleScanFinished(const JzMsg* msg) {
 
 void HandleSaveFileAdded(const JzMsg* msg) {
     auto payload = TakePayload<SaveFileAddedMsg>(msg);
-    V2(payload->manager)->AddSavedFile(payload->path);
+    V2(payload->manager)->saved_files().Add(payload->path);
 }
 
 struct KindHandler {
