@@ -18,6 +18,7 @@
 #include "core/util/JzLockGuard.h"
 #include "device/DeviceParams.h"
 #include "device/SaneApi.h"
+#include "device/SaneEvents.h"
 #include "files/GlobalConfig.h"
 #include "files/SavedFiles.h"
 #include "store/Database.h"
@@ -54,7 +55,7 @@ class ScannedImageReceiver {
                                 bool blank) = 0;
 };
 
-class ManagerV2 : public Manager {
+class ManagerV2 : public Manager, private SaneEventSink {
   public:
     // sane: the device layer; the linked backend unless a test brings a fake.
     explicit ManagerV2(JzPump pump, SaneApi& sane = LinkedSaneBackend());
@@ -122,13 +123,12 @@ class ManagerV2 : public Manager {
     int ModifyBatchId(const std::string& from, const std::string& to, std::string* err);
 
   private:
-    // The SANE event callback (backend threads).
-    static int OnSaneEvent(SANE_Handle handle, int event, void* data, unsigned int* len,
-                           void* param);
-    void OnDeviceArrivedEvent(const std::string& name);
-    void OnDeviceLeftEvent(const std::string& name);
-    void OnPageEvent(const void* payload);
-    void OnScanFinishedEvent(const std::string& message, bool flag);
+    // The SANE events (backend threads).
+    void OnDeviceArrived(const std::string& name) override;
+    void OnDeviceRemoved(const std::string& name) override;
+    void OnDeviceNotice(SaneNotice kind, const std::string& text, bool flag) override;
+    void OnPage(const sane_image& page) override;
+    void OnScanEnded(const std::string& message, bool failed) override;
     void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);
     void RefreshDeviceParams();
     void EndScan();

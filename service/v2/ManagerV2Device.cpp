@@ -1,4 +1,4 @@
-// Devices and their parameters. OnSaneEvent runs on the backend's threads;
+// Devices and their parameters. The SANE events arrive on the backend's threads;
 // threads and lock order: core/THREADS.md.
 #include <algorithm>
 
@@ -39,7 +39,8 @@ void ManagerV2::ResetSession() {
 int ManagerV2::InitDevice(std::string* err) {
     *err = ErrorText();
     if (initialised_) return -1;
-    if (sane_.Init(OnSaneEvent, this) != SANE_STATUS_GOOD) return -1;
+    if (sane_.Init(DeliverSaneEvent, static_cast<SaneEventSink*>(this)) != SANE_STATUS_GOOD)
+        return -1;
     initialised_ = true;
     err->clear();
     return 0;
@@ -132,15 +133,13 @@ void ManagerV2::NotifyDevice(DeviceEventKind kind, const std::string& text, bool
     if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kind, text, flag);
 }
 
-void ManagerV2::OnDeviceArrivedEvent(const std::string& name) {
-    JzBase_WriteInfo(8, "SANE_EVENT_DEVICE_ARRIVED, name=%s", Utf8ToSystem(name).c_str());
+void ManagerV2::OnDeviceArrived(const std::string& name) {
     JzLockGuard guard(lock_);
     known_devices_.push_back(name);
     if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kDeviceArrived, name, false);
 }
 
-void ManagerV2::OnDeviceLeftEvent(const std::string& name) {
-    JzBase_WriteInfo(8, "SANE_EVENT_DEVICE_LEFT, name=%s", Utf8ToSystem(name).c_str());
+void ManagerV2::OnDeviceRemoved(const std::string& name) {
     PostOwned(pump_, DeviceLeft, std::make_unique<DeviceLeftMsg>(DeviceLeftMsg{this, name}));
     JzLockGuard guard(lock_);
     auto it = std::find(known_devices_.begin(), known_devices_.end(), name);
@@ -148,45 +147,11 @@ void ManagerV2::OnDeviceLeftEvent(const std::string& name) {
     if (device_receiver_) device_receiver_->OnDeviceEvent(session_, kDeviceRemoved, name, false);
 }
 
-int ManagerV2::OnSaneEvent(SANE_Handle, int event, void* data, unsigned int* len, void* param) {
-    auto* self = static_cast<ManagerV2*>(param);
-    auto text = [data] { return std::string(data ? static_cast<const char*>(data) : ""); };
-    auto flag = [len] { return len && *len != 0; };
-    switch (event) {
-        case SANE_EVENT_DEVICE_ARRIVED:
-        case SANE_EVENT_DEVICE_LEFT: {
-            const auto* device = static_cast<const SANE_Device*>(data);
-            std::string name = device && device->name ? device->name : "";
-            if (event == SANE_EVENT_DEVICE_ARRIVED)
-                self->OnDeviceArrivedEvent(name);
-            else
-                self->OnDeviceLeftEvent(name);
-            break;
-        }
-        case SANE_EVENT_STATUS:
-            JzBase_WriteInfo(8, "SANE_EVENT_STATUS, msg=%s", Utf8ToSystem(text()).c_str());
-            self->NotifyDevice(kStatusMessage, text(), false);
-            break;
-        case SANE_EVENT_ERROR:
-            JzBase_WriteInfo(8, "SANE_EVENT_ERROR, msg=%s", Utf8ToSystem(text()).c_str());
-            self->NotifyDevice(kErrorMessage, text(), flag());
-            break;
-        case SANE_EVENT_WORKING:
-            JzBase_WriteInfo(8, "SANE_EVENT_WORKING, msg=%s", Utf8ToSystem(text()).c_str());
-            self->NotifyDevice(kScanWorking, text(), false);
-            break;
-        case SANE_EVENT_IMAGE_OK:
-            JzBase_WriteInfo(8, "SANE_EVENT_IMAGE_OK");
-            self->OnPageEvent(data);
-            break;
-        case SANE_EVENT_SCAN_FINISHED:
-            JzBase_WriteInfo(8, "SANE_EVENT_SCAN_FINISHED, msg=%s", Utf8ToSystem(text()).c_str());
-            self->OnScanFinishedEvent(text(), flag());
-            break;
-        default:
-            break;
-    }
-    return 0;
+void ManagerV2::OnDeviceNotice(SaneNotice kind, const std::string& text, bool flag) {
+    NotifyDevice(kind == SaneNotice::kWorking ? kScanWorking
+                 : kind == SaneNotice::kError ? kErrorMessage
+                                              : kStatusMessage,
+                 text, flag);
 }
 
 }  // namespace ver_2

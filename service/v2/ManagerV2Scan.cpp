@@ -9,7 +9,6 @@
 #include "core/util/CodePage.h"
 #include "device/BlankCheck.h"
 #include "files/ResultFiles.h"
-#include "jzsane.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
@@ -65,24 +64,15 @@ void ManagerV2::OnScanFinished() {
     if (scanning_) EndScan();
 }
 
-void ManagerV2::OnScanFinishedEvent(const std::string& message, bool flag) {
+void ManagerV2::OnScanEnded(const std::string& message, bool flag) {
     if (JzEvent finished = scan_finished_.load()) JzBase_SetEvent(finished);
     PostOwned(pump_, ScanFinished, std::make_unique<ScanFinishedMsg>(ScanFinishedMsg{this}));
     NotifyDevice(kScanFinishedEvent, message, flag);
 }
 
-void ManagerV2::OnPageEvent(const void* payload) {
-    const auto* page = static_cast<const sane_image*>(payload);
-    if (!page || !page->data) return;
-    const SANE_Parameters& h = page->header;
-    uint32_t type = h.format == SANE_FRAME_RGB                    ? JZ_IMAGE_RGB
-                    : h.format == SANE_FRAME_GRAY && h.depth == 1 ? JZ_IMAGE_BW
-                    : h.format == SANE_FRAME_GRAY && h.depth == 8 ? JZ_IMAGE_GRAY
-                                                                  : 0;
-    JzImageInfo info{static_cast<uint32_t>(h.pixels_per_line), static_cast<uint32_t>(h.lines), type,
-                     static_cast<uint32_t>(h.bytes_per_line), 1};
-    JzImage image = nullptr;
-    if (JzBase_CreateImageFromData(page->data, &info, nullptr, 0, 1, &image) != 0 || !image) return;
+void ManagerV2::OnPage(const sane_image& page) {
+    JzImage image = CopySanePage(page);
+    if (!image) return;
 
     bool check;
     {
