@@ -58,10 +58,10 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code);
 // resolution, 200 dpi when it has none.
 // Sizes are bounded before anything is allocated: at most 131072 pixels on a
 // side and 1 GiB for the decoded pixels with the decoder's working memory (a
-// progressive JPEG's coefficients count too); a PNG or Huffman-coded JPEG
-// whose header declares more pixels than its data could code is refused as
-// damaged. The file is read into memory first, so another process changing
-// it meanwhile can make the load fail but never crash it.
+// progressive JPEG's coefficients count too); a PNG, a Huffman-coded JPEG or
+// a TIFF (uncompressed, PackBits, LZW, Deflate, JPEG or CCITT) whose header
+// declares more pixels than its data could code is refused as damaged. The file is read into memory
+// first, so another process changing it meanwhile can make the load fail but never crash it.
 int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t type,
                        uint32_t origin, JzImage* image);
 

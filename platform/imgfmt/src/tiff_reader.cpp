@@ -52,16 +52,56 @@ bool ReadLayout(TIFF* tif, Layout& l) {
 }
 
 // Every strip or tile must lie inside the file: a cut-off file is damaged
-// even where libtiff would fill in the missing part.
-bool StripsInside(TIFF* tif, uint64_t file_size) {
+// even where libtiff would fill in the missing part. *coded receives their
+// total size.
+bool StripsInside(TIFF* tif, uint64_t file_size, uint64_t* coded) {
     uint32_t count = TIFFNumberOfStrips(tif);
     if (TIFFIsTiled(tif)) count = TIFFNumberOfTiles(tif);
+    *coded = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t offset = TIFFGetStrileOffset(tif, i);
         uint64_t size = TIFFGetStrileByteCount(tif, i);
         if (offset > file_size || size > file_size - offset) return false;
+        *coded += size;
     }
     return count > 0;
+}
+
+// Whether coded bytes of the layout's compression can hold its pixels. Each
+// codec with a floor on its output has one: none stores every byte, PackBits
+// codes at most 128 bytes in 2, Deflate 258 bytes in 2 bits, LZW at most 4096
+// bytes per code of 9 bits or more, Huffman JPEG spends a bit on every 8x8
+// block (at most 192 bytes of RGB), CCITT a bit on every row. Other codecs
+// are bounded by the size limit alone.
+bool PlausibleSize(const Layout& l, uint64_t coded) {
+    uint64_t row = (uint64_t{l.width} * l.samples * l.bits + 7) / 8;
+    uint64_t most = 0;
+    switch (l.compression) {
+        case COMPRESSION_NONE:
+            most = coded;
+            break;
+        case COMPRESSION_PACKBITS:
+            most = coded * 64;
+            break;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            most = coded * 1032;
+            break;
+        case COMPRESSION_LZW:
+            most = coded * 4096 * 8 / 9;
+            break;
+        case COMPRESSION_JPEG:
+            most = coded * 8 * 192;
+            break;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            most = coded * 8 * row;
+            break;
+        default:
+            return true;
+    }
+    return row * l.height <= most;
 }
 
 void Resolution(TIFF* tif, double& xdpi, double& ydpi) {
@@ -139,9 +179,13 @@ bool ReadTiff(ByteView data, const LoadRequest& request, Loaded& out) {
     TiffPtr tif = OpenTiffMemory(memory, "rm");
     if (!tif) return false;
     Layout l;
-    if (memory.errors || !ReadLayout(tif.get(), l) || !AcceptableSize(l.width, l.height, 32) ||
-        !StripsInside(tif.get(), data.size))
+    uint64_t coded = 0;
+    if (memory.errors || !ReadLayout(tif.get(), l) || !StripsInside(tif.get(), data.size, &coded) ||
+        !PlausibleSize(l, coded))
         return false;
+    // The direct path keeps one strip besides the image, the RGBA path a
+    // 32-bit raster of the whole page.
+    if (!AcceptableSize(l.width, l.height, l.direct ? 32 : 24 + 32)) return false;
     // The RGBA path always gives colour.
     if (!l.direct) l.stored = JZ_IMAGE_RGB;
     out.info = JzImageInfo{l.width, l.height, l.stored, 0, JZ_ORIGIN_TOP};

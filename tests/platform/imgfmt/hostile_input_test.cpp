@@ -81,6 +81,22 @@ std::vector<uint8_t> JpegClaiming(const std::vector<uint8_t>& jpeg, uint32_t w, 
     return bytes;
 }
 
+// A small little-endian TIFF in one strip whose directory claims another size.
+std::vector<uint8_t> TiffClaiming(const std::vector<uint8_t>& tiff, uint32_t w, uint32_t h) {
+    std::vector<uint8_t> bytes = tiff;
+    auto u16 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8); };
+    size_t ifd = u16(4) | u16(6) << 16;
+    for (size_t i = 0, n = u16(ifd); i < n; ++i) {
+        size_t entry = ifd + 2 + 12 * i;
+        uint32_t tag = u16(entry), type = u16(entry + 2);
+        uint32_t value = tag == 256 ? w : tag == 257 || tag == 278 ? h : 0;
+        if (!value) continue;
+        for (int b = 0; b < (type == 3 ? 2 : 4); ++b)
+            bytes[entry + 8 + b] = static_cast<uint8_t>(value >> (8 * b));
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> ProgressiveJpeg(JzImage image) {
     JzImageInfo info = Info(image);
     uint8_t* data = nullptr;
@@ -131,6 +147,9 @@ TEST_F(HostileInput, TinyFileClaimingAHugeSizeIsRefusedBeforeAllocating) {
     Image small = Synthetic(16, 16, JZ_IMAGE_RGB);
     std::string png_path = PathOf("small.png");
     ASSERT_EQ(0, JzImgFmt_SaveImage(small.get(), 0, nullptr, png_path.c_str()));
+    std::string tif_path = PathOf("small.tif");
+    JzSaveOptions one_strip{80, JZ_TIFF_LZW, 80};
+    ASSERT_EQ(0, JzImgFmt_SaveImage(small.get(), 0, &one_strip, tif_path.c_str()));
     JzImage raw = nullptr;
     ASSERT_EQ(0, JzBase_CreateImage(3000, 3000, JZ_IMAGE_GRAY, JZ_ORIGIN_TOP, &raw));
     Image blank(raw);
@@ -146,6 +165,7 @@ TEST_F(HostileInput, TinyFileClaimingAHugeSizeIsRefusedBeforeAllocating) {
     } cases[] = {
         {"claim.png", PngClaiming(ReadFile(png_path), 12000, 12000), false},
         {"claim.jpg", JpegClaiming(ProgressiveJpeg(small.get()), 12000, 12000), false},
+        {"claim.tif", TiffClaiming(ReadFile(tif_path), 12000, 12000), false},
         {"small.jpg", ProgressiveJpeg(small.get()), true},
         {"blank.png", ReadFile(blank_path), true},
     };
