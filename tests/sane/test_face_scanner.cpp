@@ -550,9 +550,17 @@ TEST_F(FaceTest, ObjectsReleasedInAnyOrder) {
     raise_page();  // nobody holds the handle now
     EXPECT_EQ(first->wait_images(0), 0);
     uninitialize();
-    // A scanner after uninitialize answers as a closed device would.
+    // A scanner after uninitialize answers as a closed device would, without
+    // bringing the driver back up.
+    const int initializations = driver().initialize_calls;
     EXPECT_EQ(first->stop(), 0);
     EXPECT_FALSE(first->paper_ready());
+    EXPECT_EQ(first->start(), 256);
+    int32_t value = 1;
+    EXPECT_EQ(first->set_value(1, &value), 256);
+    EXPECT_FALSE(first->option_info(1, nullptr, nullptr, nullptr));
+    EXPECT_EQ(driver().initialize_calls, initializations);
+    EXPECT_TRUE(driver().started.empty());
     EXPECT_EQ(first->release(), 0);
     EXPECT_EQ(img->height(), 2);
     EXPECT_EQ(img->release(), 0);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend_context.h"
 #include "dispatch_table.h"
 #include "face_folders.h"
 #include "handle_fold.h"
@@ -101,7 +102,13 @@ int scanner::handle_event(int event, void* data, unsigned int* /*len*/) {
     return 0;
 }
 
+bool scanner::device_open() const {
+    const BackendContext* context = current_context();
+    return handle_ && context && context->devices.find(driver_handle(handle_));
+}
+
 int scanner::start() {
+    if (!device_open()) return kDeviceClosed;
     int result = sane_jzsane_start(handle_);
     // A feeder that ran empty after a good scan often reports so once more
     // before the next sheets are seen.
@@ -126,7 +133,7 @@ int scanner::start() {
 }
 
 int scanner::stop() {
-    if (handle_) jz_scanner_stop(driver_handle(handle_));
+    if (device_open()) jz_scanner_stop(driver_handle(handle_));
     return 0;
 }
 
@@ -140,6 +147,7 @@ bool scanner::peek_image(scan_img_params* params, uint64_t* size) {
 }
 
 bool scanner::paper_ready() {
+    if (!device_open()) return false;
     int32_t value = 0;
     unsigned int length = sizeof value;
     return sane_jzsane_io_control(handle_, JZ_SCANNER_CONTROL_GET_PAPER_READY, &value, &length) ==
@@ -148,10 +156,12 @@ bool scanner::paper_ready() {
 }
 
 int scanner::convert_request(void* block) {
+    if (!device_open()) return SANE_STATUS_INVAL;
     return sane_jzsane_io_control(handle_, JZ_SCANNER_CONTROL_CONVERT_IMAGE, block, nullptr);
 }
 
 int scanner::release_converted(void* data, unsigned int length) {
+    if (!device_open()) return SANE_STATUS_INVAL;
     return sane_jzsane_io_control(handle_, JZ_SCANNER_CONTROL_FREE_CONVERTED, data, &length);
 }
 
@@ -188,6 +198,7 @@ int scanner::export_settings(char* buffer, unsigned int* length) {
 
 int scanner::import_settings(const char* text) {
     if (!text) return kSettingsUndecodable;
+    if (!device_open()) return kDeviceClosed;
     return options_->settings().import_text(text, options_->access());
 }
 

@@ -21,6 +21,8 @@
 namespace jzsane::face {
 
 inline constexpr int kDeviceNotFound = 0xDE00;
+// What the backend answers for a handle it does not hold, as a driver code.
+inline constexpr int kDeviceClosed = 0x100;
 
 // The name of the first local device with that id (vendor id in the upper 16
 // bits, product id in the lower); empty when none or the enumeration fails.
@@ -47,12 +49,14 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     bool is_online() override { return !device_name_for_id(id_).empty(); }
     bool paper_ready() override;
     bool option_info(int id, int* type, int* constraint, int* size) override {
-        return options_->info(id, type, constraint, size);
+        return device_open() && options_->info(id, type, constraint, size);
     }
     bool enumerate_values(int id, jzsane_value_callback callback, void* param) override {
-        return options_->enumerate(id, callback, param);
+        return device_open() && options_->enumerate(id, callback, param);
     }
-    int set_value(int id, void* value) override { return options_->set(id, value); }
+    int set_value(int id, void* value) override {
+        return device_open() ? options_->set(id, value) : kDeviceClosed;
+    }
     int convert_request(void* block) override;
     int release_converted(void* data, unsigned int length) override;
 #define JZSANE_TITLED_ID(name, ...) \
@@ -80,6 +84,10 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
   private:
     ~scanner() override;
     void open();
+    // Whether the backend still holds the device: uninitialize closes every
+    // device while objects may live on, and calls must not bring the backend
+    // back up for them.
+    bool device_open() const;
 
     int image_count() override { return static_cast<int>(img_queue_.size()); }
     void step() override;
