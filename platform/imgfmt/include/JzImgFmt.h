@@ -7,6 +7,7 @@
 // failure result, never a crash. A writer is used by one thread at a time.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "JzBase.h"
@@ -94,6 +95,20 @@ int JzImgFmt_OpenOfdImageWriter(const char* path, JzImageWriter* out);
 int JzImgFmt_SaveJpegImageToOfdImageWriter(JzImageWriter writer, JzImage image,
                                            const JzSaveOptions* options);
 int JzImgFmt_CloseOfdImageWriter(JzImageWriter writer);
+
+// A piece of text found on a page: UTF-8, and the box it covers in pixels of
+// the page image (0,0 is the top-left corner; right and bottom exclusive).
+typedef struct JzPageText {
+    const char* text;
+    JzRect box;
+} JzPageText;
+
+// Adds a page to an OFD writer with the texts laid invisibly over the image
+// where they appear, so that readers can search, select and copy them. Texts
+// that are empty, not UTF-8 or outside the page are left out.
+int JzImgFmt_SaveImageWithTextToOfdImageWriter(JzImageWriter writer, JzImage image,
+                                               const JzSaveOptions* options,
+                                               const JzPageText* texts, size_t count);
 
 int JzImgFmt_OpenTiffWriter(const char* path, JzImageWriter* out);
 int JzImgFmt_SaveImageToTiffWriter(JzImageWriter writer, JzImage image,

@@ -10,6 +10,26 @@ struct JzImageWriterObj {
 
 namespace {
 
+// Well-formed UTF-8 of at most four bytes per character, no overlong forms.
+bool ValidUtf8(const char* text) {
+    auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned char c = *p;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
+        uint32_t code = c & (0x7F >> extra);
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
 int Open(const char* path, int format, JzImageWriter* out) {
     if (!out) return -1;
     *out = nullptr;
@@ -91,6 +111,33 @@ int JzImgFmt_SaveJpegImageToOfdImageWriter(JzImageWriter writer, JzImage image,
     return Add(writer, JZ_FMT_OFD, image, options);
 }
 int JzImgFmt_CloseOfdImageWriter(JzImageWriter writer) { return Close(writer, JZ_FMT_OFD); }
+
+int JzImgFmt_SaveImageWithTextToOfdImageWriter(JzImageWriter writer, JzImage image,
+                                               const JzSaveOptions* options,
+                                               const JzPageText* texts, size_t count) {
+    JzImageInfo info{};
+    if (!writer || writer->pages->Kind() != JZ_FMT_OFD || (count && !texts) ||
+        JzBase_GetImageInfo(image, &info) != 0)
+        return -1;
+    try {
+        std::vector<PageText> kept;
+        for (size_t i = 0; i < count; ++i) {
+            const JzPageText& t = texts[i];
+            const JzRect& b = t.box;
+            if (!t.text || !*t.text || !ValidUtf8(t.text) || b.left < 0 || b.top < 0 ||
+                b.right <= b.left || b.bottom <= b.top ||
+                static_cast<uint32_t>(b.right) > info.width ||
+                static_cast<uint32_t>(b.bottom) > info.height)
+                continue;
+            kept.push_back(PageText{t.text, b});
+        }
+        return writer->pages->AddPageWithText(image, ResolveOptions(options), std::move(kept))
+                   ? 0
+                   : -1;
+    } catch (...) {
+        return -1;
+    }
+}
 
 int JzImgFmt_OpenTiffWriter(const char* path, JzImageWriter* out) {
     return Open(path, JZ_FMT_TIF, out);

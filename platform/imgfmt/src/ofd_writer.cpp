@@ -45,9 +45,33 @@ struct OfdPage {
     double width_mm;
     double height_mm;
     bool png;
+    double mm_per_pixel;
+    std::vector<PageText> text;
 };
 
+// XML character data; control characters XML cannot hold become spaces.
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+size_t CodePoints(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 // Each page uses four IDs: page, layer, image object, multimedia resource.
+// Text layers follow all pages: one font, then one ID per text object.
 int PageId(size_t i) { return static_cast<int>(4 * i + 1); }
 int LayerId(size_t i) { return static_cast<int>(4 * i + 2); }
 int ObjectId(size_t i) { return static_cast<int>(4 * i + 3); }
@@ -93,6 +117,11 @@ class OfdPageWriter : public PageWriter {
     int Kind() const override { return JZ_FMT_OFD; }
 
     bool AddPage(JzImage image, const JzSaveOptions& options) override {
+        return AddPageWithText(image, options, {});
+    }
+
+    bool AddPageWithText(JzImage image, const JzSaveOptions& options,
+                         std::vector<PageText> text) override {
         if (!zip_ || !image) return false;
         bool png = InfoOf(image).type == JZ_IMAGE_BW;
         Bytes png_bytes;
@@ -116,7 +145,7 @@ class OfdPageWriter : public PageWriter {
         zip_set_file_compression(zip_, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);
         double w = 0, h = 0;
         PageSize(image, 25.4, w, h);
-        pages_.push_back(OfdPage{w, h, png});
+        pages_.push_back(OfdPage{w, h, png, w / InfoOf(image).width, std::move(text)});
         return true;
     }
 
@@ -125,8 +154,11 @@ class OfdPageWriter : public PageWriter {
         bool ok = !pages_.empty() && AddText("OFD.xml", RootXml()) &&
                   AddText("Doc_0/Document.xml", DocumentXml()) &&
                   AddText("Doc_0/DocumentRes.xml", ResourcesXml());
-        for (size_t i = 0; ok && i < pages_.size(); ++i)
-            ok = AddText(Format("Doc_0/Pages/Page_%zu/Content.xml", i), PageXml(i));
+        int next_text = FontId() + 1;
+        for (size_t i = 0; ok && i < pages_.size(); ++i) {
+            ok = AddText(Format("Doc_0/Pages/Page_%zu/Content.xml", i), PageXml(i, next_text));
+            next_text += static_cast<int>(pages_[i].text.size());
+        }
         if (!ok) {
             zip_discard(zip_);
             zip_ = nullptr;
@@ -190,7 +222,7 @@ class OfdPageWriter : public PageWriter {
                    "    <ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>\n"
                    "  </ofd:CommonData>\n"
                    "  <ofd:Pages>\n",
-                   kNamespace, MediaId(pages_.size() - 1), pages_[0].width_mm,
+                   kNamespace, MaxId(), pages_[0].width_mm,
                    pages_[0].height_mm) +
                pages + "  </ofd:Pages>\n</ofd:Document>\n";
     }
@@ -202,15 +234,54 @@ class OfdPageWriter : public PageWriter {
                 "    <ofd:MultiMedia ID=\"%d\" Type=\"Image\" Format=\"%s\">"
                 "<ofd:MediaFile>%s</ofd:MediaFile></ofd:MultiMedia>\n",
                 MediaId(i), pages_[i].png ? "PNG" : "JPEG", MediaName(i, pages_[i].png).c_str());
+        // The text layer is invisible; any font with Chinese and Latin
+        // characters serves readers that select or copy it.
+        std::string fonts =
+            TextCount() ? Format("  <ofd:Fonts><ofd:Font ID=\"%d\" FontName=\"SimSun\" "
+                                 "FamilyName=\"SimSun\"/></ofd:Fonts>\n",
+                                 FontId())
+                        : std::string();
         return Format(
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n"
-                   "  <ofd:MultiMedias>\n",
+                   "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n",
                    kNamespace) +
+               fonts + "  <ofd:MultiMedias>\n" +
                media + "  </ofd:MultiMedias>\n</ofd:Res>\n";
     }
 
-    std::string PageXml(size_t i) const {
+    int FontId() const { return MediaId(pages_.size() - 1) + 1; }
+    size_t TextCount() const {
+        size_t n = 0;
+        for (const OfdPage& p : pages_) n += p.text.size();
+        return n;
+    }
+    int MaxId() const {
+        size_t texts = TextCount();
+        return texts ? FontId() + static_cast<int>(texts) : MediaId(pages_.size() - 1);
+    }
+
+    // Unfilled text objects: present for search and copy, never drawn. Each
+    // character gets an equal share of its box's width.
+    std::string TextXml(const OfdPage& p, int first_id) const {
+        std::string out;
+        int id = first_id;
+        for (const PageText& t : p.text) {
+            double x = t.box.left * p.mm_per_pixel, y = t.box.top * p.mm_per_pixel;
+            double w = (t.box.right - t.box.left) * p.mm_per_pixel;
+            double h = (t.box.bottom - t.box.top) * p.mm_per_pixel;
+            size_t chars = CodePoints(t.text);
+            std::string delta =
+                chars > 1 ? Format(" DeltaX=\"g %zu %.3f\"", chars - 1, w / chars) : std::string();
+            out += Format(
+                "      <ofd:TextObject ID=\"%d\" Boundary=\"%.3f %.3f %.3f %.3f\" Font=\"%d\" "
+                "Size=\"%.3f\" Fill=\"false\"><ofd:TextCode X=\"0\" Y=\"%.3f\"%s>%s"
+                "</ofd:TextCode></ofd:TextObject>\n",
+                id++, x, y, w, h, FontId(), h, h * 0.85, delta.c_str(), Escape(t.text).c_str());
+        }
+        return out;
+    }
+
+    std::string PageXml(size_t i, int first_text_id) const {
         const OfdPage& p = pages_[i];
         return Format(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -220,11 +291,12 @@ class OfdPageWriter : public PageWriter {
             "    <ofd:Layer ID=\"%d\">\n"
             "      <ofd:ImageObject ID=\"%d\" Boundary=\"0 0 %.3f %.3f\" CTM=\"%.3f 0 0 %.3f 0 0\" "
             "ResourceID=\"%d\"/>\n"
+            "%s"
             "    </ofd:Layer>\n"
             "  </ofd:Content>\n"
             "</ofd:Page>\n",
             kNamespace, p.width_mm, p.height_mm, LayerId(i), ObjectId(i), p.width_mm, p.height_mm,
-            p.width_mm, p.height_mm, MediaId(i));
+            p.width_mm, p.height_mm, MediaId(i), TextXml(p, first_text_id).c_str());
     }
 
     StagedFile staged_;

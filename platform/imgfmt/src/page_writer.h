@@ -3,10 +3,18 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "image_handle.h"
 
 namespace jzimgfmt {
+
+// Text over a page, already checked: valid UTF-8, box inside the page.
+struct PageText {
+    std::string text;
+    JzRect box;
+};
 
 class PageWriter {
   public:
@@ -15,6 +23,11 @@ class PageWriter {
     virtual int Kind() const = 0;
     // Writes one page to the file. After a failure the writer stays usable.
     virtual bool AddPage(JzImage image, const JzSaveOptions& options) = 0;
+    // The same with an invisible text layer; only kinds that carry one
+    // (OFD) accept it.
+    virtual bool AddPageWithText(JzImage, const JzSaveOptions&, std::vector<PageText>) {
+        return false;
+    }
     // Completes the file; true when it holds at least one page. Otherwise
     // the file is removed.
     virtual bool Finish() = 0;
