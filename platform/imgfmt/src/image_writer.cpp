@@ -131,9 +131,8 @@ int JzImgFmt_SaveImageWithTextToOfdImageWriter(JzImageWriter writer, JzImage ima
                 continue;
             kept.push_back(PageText{t.text, b});
         }
-        return writer->pages->AddPageWithText(image, ResolveOptions(options), std::move(kept))
-                   ? 0
-                   : -1;
+        return writer->pages->AddPageWithText(image, ResolveOptions(options), std::move(kept)) ? 0
+                                                                                               : -1;
     } catch (...) {
         return -1;
     }

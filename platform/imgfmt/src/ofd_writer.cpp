@@ -54,11 +54,20 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
         }
     }
     return out;
@@ -222,8 +231,7 @@ class OfdPageWriter : public PageWriter {
                    "    <ofd:DocumentRes>DocumentRes.xml</ofd:DocumentRes>\n"
                    "  </ofd:CommonData>\n"
                    "  <ofd:Pages>\n",
-                   kNamespace, MaxId(), pages_[0].width_mm,
-                   pages_[0].height_mm) +
+                   kNamespace, MaxId(), pages_[0].width_mm, pages_[0].height_mm) +
                pages + "  </ofd:Pages>\n</ofd:Document>\n";
     }
 
@@ -236,17 +244,17 @@ class OfdPageWriter : public PageWriter {
                 MediaId(i), pages_[i].png ? "PNG" : "JPEG", MediaName(i, pages_[i].png).c_str());
         // The text layer is invisible; any font with Chinese and Latin
         // characters serves readers that select or copy it.
-        std::string fonts =
-            TextCount() ? Format("  <ofd:Fonts><ofd:Font ID=\"%d\" FontName=\"SimSun\" "
-                                 "FamilyName=\"SimSun\"/></ofd:Fonts>\n",
-                                 FontId())
-                        : std::string();
+        std::string fonts = TextCount()
+                                ? Format(
+                                      "  <ofd:Fonts><ofd:Font ID=\"%d\" FontName=\"SimSun\" "
+                                      "FamilyName=\"SimSun\"/></ofd:Fonts>\n",
+                                      FontId())
+                                : std::string();
         return Format(
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                    "<ofd:Res xmlns:ofd=\"%s\" BaseLoc=\"Res\">\n",
                    kNamespace) +
-               fonts + "  <ofd:MultiMedias>\n" +
-               media + "  </ofd:MultiMedias>\n</ofd:Res>\n";
+               fonts + "  <ofd:MultiMedias>\n" + media + "  </ofd:MultiMedias>\n</ofd:Res>\n";
     }
 
     int FontId() const { return MediaId(pages_.size() - 1) + 1; }

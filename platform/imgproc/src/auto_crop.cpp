@@ -116,7 +116,9 @@ std::optional<double> FitSlope(const std::vector<std::pair<double, double>>& poi
 std::optional<double> EdgeSkew(PIX* mask, const BOX& box) {
     int w = pixGetWidth(mask), h = pixGetHeight(mask), wpl = pixGetWpl(mask);
     const l_uint32* data = pixGetData(mask);
-    auto on = [&](int x, int y) { return GET_DATA_BIT(data + static_cast<size_t>(y) * wpl, x) != 0; };
+    auto on = [&](int x, int y) {
+        return GET_DATA_BIT(data + static_cast<size_t>(y) * wpl, x) != 0;
+    };
     std::vector<std::pair<double, double>> top, bottom, left, right;
     for (int x = box.x + box.w / 5; x < box.x + box.w - box.w / 5; ++x) {
         int y = box.y;
@@ -225,7 +227,8 @@ PixPtr Process(PIX* source, const Request& r) {
     if (!turn) {
         if (!r.crop || !page_found) return PixPtr(pixCopy(nullptr, source));
         auto tight = PageBox(grey.get(), factor, levels, threshold, w, h);
-        return tight ? Clip(source, WithMargins(*tight, r, w, h)) : PixPtr(pixCopy(nullptr, source));
+        return tight ? Clip(source, WithMargins(*tight, r, w, h))
+                     : PixPtr(pixCopy(nullptr, source));
     }
 
     bool dark_background = levels.background < levels.paper;

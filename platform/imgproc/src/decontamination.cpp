@@ -69,7 +69,7 @@ extern "C" int JzImgProc_ImageDecontamination(JzImage source, JzImage destinatio
     if ((mode != JZ_CLEAN_INSIDE && mode != JZ_CLEAN_OUTSIDE) || width <= 0 || height <= 0)
         return -1;
     if (source != destination) {
-        size_t bytes = (size_t{src.info.width} * (src.info.type == JZ_IMAGE_RGB ? 24
+        size_t bytes = (size_t{src.info.width} * (src.info.type == JZ_IMAGE_RGB    ? 24
                                                   : src.info.type == JZ_IMAGE_GRAY ? 8
                                                                                    : 1) +
                         7) /

@@ -15,16 +15,16 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // Chinese typefaces without serifs; every other Chinese name is taken as a
 // serif (Song, Fang Song, Kai) face.
-constexpr const char* kChineseSans[] = {"黑体",   "SimHei",   "微软雅黑", "Microsoft YaHei",
-                                        "等线",   "DengXian", "幼圆",     "YouYuan",
+constexpr const char* kChineseSans[] = {"黑体",     "SimHei",   "微软雅黑", "Microsoft YaHei",
+                                        "等线",     "DengXian", "幼圆",     "YouYuan",
                                         "华文细黑", "STXihei"};
-constexpr const char* kChineseSerif[] = {"宋体",   "SimSun", "新宋体", "NSimSun", "仿宋",
-                                         "FangSong", "楷体", "KaiTi",  "华文宋体", "STSong"};
+constexpr const char* kChineseSerif[] = {"宋体",     "SimSun", "新宋体", "NSimSun",  "仿宋",
+                                         "FangSong", "楷体",   "KaiTi",  "华文宋体", "STSong"};
 
 bool Installed(const std::string& name) {
     PatternPtr pattern(FcPatternCreate());
-    if (!pattern ||
-        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str())))
+    if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY,
+                                        reinterpret_cast<const FcChar8*>(name.c_str())))
         return false;
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
@@ -53,7 +53,8 @@ bool NonLatin(const std::string& name) {
 
 FontChoice ChooseFont(const std::string& name) {
     if (Installed(name)) return {name, ""};
-    if (InList(name, std::begin(kChineseSans), std::end(kChineseSans))) return {"sans-serif", "zh-cn"};
+    if (InList(name, std::begin(kChineseSans), std::end(kChineseSans)))
+        return {"sans-serif", "zh-cn"};
     if (InList(name, std::begin(kChineseSerif), std::end(kChineseSerif)) || NonLatin(name))
         return {"serif", "zh-cn"};
     return {name, ""};

@@ -63,8 +63,8 @@ bool WriteOfd(tesseract::TessBaseAPI* api, JzImage image, const std::string& pat
         do {
             std::unique_ptr<char[], TextDeleter> word(it->GetUTF8Text(tesseract::RIL_WORD));
             JzRect box{};
-            if (!word || !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right,
-                                          &box.bottom))
+            if (!word ||
+                !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom))
                 continue;
             texts.push_back(JzPageText{word.get(), box});
             words.push_back(std::move(word));
@@ -73,7 +73,7 @@ bool WriteOfd(tesseract::TessBaseAPI* api, JzImage image, const std::string& pat
     JzImageWriter writer = nullptr;
     if (JzImgFmt_OpenOfdImageWriter(path.c_str(), &writer) != 0) return false;
     bool added = JzImgFmt_SaveImageWithTextToOfdImageWriter(writer, image, nullptr, texts.data(),
-                                                           texts.size()) == 0;
+                                                            texts.size()) == 0;
     // Closing a writer that holds no page removes its file.
     return JzImgFmt_CloseOfdImageWriter(writer) == 0 && added;
 }

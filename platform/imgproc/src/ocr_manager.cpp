@@ -8,8 +8,7 @@ namespace jzimgproc {
 namespace {
 
 constexpr const char* kLanguages = "chi_sim+eng";
-constexpr const char* kDataFiles[] = {"osd.traineddata", "eng.traineddata",
-                                      "chi_sim.traineddata"};
+constexpr const char* kDataFiles[] = {"osd.traineddata", "eng.traineddata", "chi_sim.traineddata"};
 // Where Debian's packages put the data when TESSDATA_PREFIX does not say.
 constexpr const char* kDataFolders[] = {"/usr/share/tesseract-ocr/5/tessdata/",
                                         "/usr/share/tesseract-ocr/4.00/tessdata/",
@@ -114,10 +113,18 @@ int JzImgProc_ImageTextDirectOCR(JzOCRMgr manager, JzImage image, int* direction
         if (!found) return -1;
         // degrees is how far the page was turned clockwise from upright.
         switch (degrees) {
-            case 90: *direction = JZ_DIRECTION_TURN_LEFT; break;
-            case 180: *direction = JZ_DIRECTION_HALF_TURN; break;
-            case 270: *direction = JZ_DIRECTION_TURN_RIGHT; break;
-            default: *direction = JZ_DIRECTION_UPRIGHT; break;
+            case 90:
+                *direction = JZ_DIRECTION_TURN_LEFT;
+                break;
+            case 180:
+                *direction = JZ_DIRECTION_HALF_TURN;
+                break;
+            case 270:
+                *direction = JZ_DIRECTION_TURN_RIGHT;
+                break;
+            default:
+                *direction = JZ_DIRECTION_UPRIGHT;
+                break;
         }
         return 0;
     } catch (...) {

@@ -14,7 +14,8 @@ void CopyPackedRows(const ImageView& view, PIX* pix) {
     uint32_t bits = view.info.type == JZ_IMAGE_BW ? 1 : 8;
     size_t bytes = (size_t{view.info.width} * bits + 7) / 8;
     uint8_t tail = 0xFF;
-    if (bits == 1 && view.info.width % 8) tail = static_cast<uint8_t>(0xFF00u >> (view.info.width % 8));
+    if (bits == 1 && view.info.width % 8)
+        tail = static_cast<uint8_t>(0xFF00u >> (view.info.width % 8));
     for (uint32_t y = 0; y < view.info.height; ++y) {
         auto* line = reinterpret_cast<uint8_t*>(data + static_cast<size_t>(y) * wpl);
         std::memcpy(line, view.Row(y), bytes);

@@ -24,11 +24,11 @@ template <typename T, void (*Free)(T*)>
 struct Releaser {
     void operator()(T* p) const { Free(p); }
 };
-using SurfacePtr = std::unique_ptr<cairo_surface_t, Releaser<cairo_surface_t, cairo_surface_destroy>>;
+using SurfacePtr =
+    std::unique_ptr<cairo_surface_t, Releaser<cairo_surface_t, cairo_surface_destroy>>;
 using CairoPtr = std::unique_ptr<cairo_t, Releaser<cairo_t, cairo_destroy>>;
-using FontPtr =
-    std::unique_ptr<PangoFontDescription,
-                    Releaser<PangoFontDescription, pango_font_description_free>>;
+using FontPtr = std::unique_ptr<PangoFontDescription,
+                                Releaser<PangoFontDescription, pango_font_description_free>>;
 using AttrsPtr = std::unique_ptr<PangoAttrList, Releaser<PangoAttrList, pango_attr_list_unref>>;
 void UnrefObject(GObject* object) { g_object_unref(object); }
 using LayoutPtr = std::unique_ptr<GObject, Releaser<GObject, UnrefObject>>;
@@ -43,17 +43,38 @@ bool Place(int position, int64_t rw, int64_t rh, int64_t w, int64_t h, int x, in
            int64_t& top) {
     int64_t cx = (rw - w) / 2, cy = (rh - h) / 2, right = rw - w, bottom = rh - h;
     switch (position) {
-        case JZ_MARK_LEFT: left = 0, top = cy; break;
-        case JZ_MARK_TOP: left = cx, top = 0; break;
-        case JZ_MARK_RIGHT: left = right, top = cy; break;
-        case JZ_MARK_BOTTOM: left = cx, top = bottom; break;
-        case JZ_MARK_LEFT_TOP: left = 0, top = 0; break;
-        case JZ_MARK_RIGHT_TOP: left = right, top = 0; break;
-        case JZ_MARK_LEFT_BOTTOM: left = 0, top = bottom; break;
-        case JZ_MARK_RIGHT_BOTTOM: left = right, top = bottom; break;
-        case JZ_MARK_CENTER: left = cx, top = cy; break;
-        case JZ_MARK_LOCATION: left = x, top = y; break;
-        default: return false;
+        case JZ_MARK_LEFT:
+            left = 0, top = cy;
+            break;
+        case JZ_MARK_TOP:
+            left = cx, top = 0;
+            break;
+        case JZ_MARK_RIGHT:
+            left = right, top = cy;
+            break;
+        case JZ_MARK_BOTTOM:
+            left = cx, top = bottom;
+            break;
+        case JZ_MARK_LEFT_TOP:
+            left = 0, top = 0;
+            break;
+        case JZ_MARK_RIGHT_TOP:
+            left = right, top = 0;
+            break;
+        case JZ_MARK_LEFT_BOTTOM:
+            left = 0, top = bottom;
+            break;
+        case JZ_MARK_RIGHT_BOTTOM:
+            left = right, top = bottom;
+            break;
+        case JZ_MARK_CENTER:
+            left = cx, top = cy;
+            break;
+        case JZ_MARK_LOCATION:
+            left = x, top = y;
+            break;
+        default:
+            return false;
     }
     return true;
 }
@@ -75,7 +96,8 @@ PangoLayout* MakeLayout(cairo_t* cr, const char* text, const JzWatermarkFont& fo
                                      font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(layout, description.get());
     AttrsPtr attrs(pango_attr_list_new());
-    if (font.underline) pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.underline)
+        pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (font.strikeout) pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(layout, attrs.get());
     pango_layout_set_text(layout, text, -1);
@@ -97,7 +119,8 @@ void Blend(const ImageView& view, int x, int y, uint32_t colour, uint32_t covera
             row[x] = mix(row[x], Luma(rgb[0], rgb[1], rgb[2]));
             break;
         default:
-            if (coverage >= 65025 / 2) PutBit(row, static_cast<uint32_t>(x), Luma(rgb[0], rgb[1], rgb[2]) < 128);
+            if (coverage >= 65025 / 2)
+                PutBit(row, static_cast<uint32_t>(x), Luma(rgb[0], rgb[1], rgb[2]) < 128);
             break;
     }
 }
@@ -121,7 +144,8 @@ int Draw(const ImageView& view, const JzRect& region, const char* text, uint32_t
     Box visible{std::max<int64_t>(text_box.x0, 0), std::max<int64_t>(text_box.y0, 0),
                 std::min(text_box.x1, rw), std::min(text_box.y1, rh)};
     if (visible.x1 <= visible.x0 || visible.y1 <= visible.y0) return 0;
-    int vw = static_cast<int>(visible.x1 - visible.x0), vh = static_cast<int>(visible.y1 - visible.y0);
+    int vw = static_cast<int>(visible.x1 - visible.x0),
+        vh = static_cast<int>(visible.y1 - visible.y0);
     SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, vw, vh));
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return -1;
     CairoPtr cr(cairo_create(mask.get()));
@@ -154,9 +178,9 @@ extern "C" int JzImgProc_AddImageWatermark(JzImage image, const char* text, uint
     ImageView view;
     JzRect region{};
     if (!view.Load(image) || !text || !*text || !font || font->size < 1 ||
-        strnlen(font->name, sizeof font->name) == sizeof font->name ||
-        position < JZ_MARK_LEFT || position > JZ_MARK_LOCATION ||
-        JzBase_GetImageROI(image, &region) != 0 || !g_utf8_validate(text, -1, nullptr))
+        strnlen(font->name, sizeof font->name) == sizeof font->name || position < JZ_MARK_LEFT ||
+        position > JZ_MARK_LOCATION || JzBase_GetImageROI(image, &region) != 0 ||
+        !g_utf8_validate(text, -1, nullptr))
         return -1;
     if ((colour >> 24) == 0) return 0;
     try {

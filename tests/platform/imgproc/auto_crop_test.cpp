@@ -28,7 +28,8 @@ Image Crop(JzImage scan) {
 int BorderDark(JzImage image, int ring) {
     JzImageInfo info = Info(image);
     int w = int(info.width), h = int(info.height);
-    return pagetest::DarkPixels(image, 0, 0, w, ring) + pagetest::DarkPixels(image, 0, h - ring, w, h) +
+    return pagetest::DarkPixels(image, 0, 0, w, ring) +
+           pagetest::DarkPixels(image, 0, h - ring, w, h) +
            pagetest::DarkPixels(image, 0, ring, ring, h - ring) +
            pagetest::DarkPixels(image, w - ring, ring, w, h - ring);
 }

@@ -61,12 +61,13 @@ TEST(BlankCheck, RealisticPagesInEveryType) {
         {"punch holes",
          [] {
              Image page = WhitePage();
-             for (double y : {98.5, 148.5, 198.5}) pagetest::FillDisc(page.get(), Mm(12), Mm(y), Mm(3), 20);
+             for (double y : {98.5, 148.5, 198.5})
+                 pagetest::FillDisc(page.get(), Mm(12), Mm(y), Mm(3), 20);
              return page;
          },
          true},
-        {"one short line of text",
-         [] { return TextPage({"Meeting moved to Friday."}, 140); }, false},
+        {"one short line of text", [] { return TextPage({"Meeting moved to Friday."}, 140); },
+         false},
         {"a signature",
          [] {
              Image page = WhitePage();

@@ -24,8 +24,8 @@ TEST(Decontamination, FillsClippedRectangle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Image image = pagetest::Plain(100, 80, JZ_IMAGE_RGB, 255);
-        ASSERT_EQ(0, JzImgProc_ImageDecontamination(image.get(), image.get(), c.mode, c.x, c.y,
-                                                    c.w, c.h, kOrange));
+        ASSERT_EQ(0, JzImgProc_ImageDecontamination(image.get(), image.get(), c.mode, c.x, c.y, c.w,
+                                                    c.h, kOrange));
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 100; ++x) {
                 bool in = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
@@ -52,8 +52,8 @@ TEST(Decontamination, OutsideKeepsOnlyTheRectangle) {
 TEST(Decontamination, SeparateDestinationAndRefusals) {
     Image source = pagetest::Plain(40, 30, JZ_IMAGE_GRAY, 200);
     Image target = pagetest::Plain(40, 30, JZ_IMAGE_GRAY, 0);
-    ASSERT_EQ(0, JzImgProc_ImageDecontamination(source.get(), target.get(), 1, 0, 0, 10, 10,
-                                                0x000000));
+    ASSERT_EQ(
+        0, JzImgProc_ImageDecontamination(source.get(), target.get(), 1, 0, 0, 10, 10, 0x000000));
     EXPECT_EQ(100, pagetest::DarkPixels(target.get(), 0, 0, 40, 30));
     EXPECT_EQ(0, pagetest::DarkPixels(source.get(), 0, 0, 40, 30));
 
@@ -65,8 +65,8 @@ TEST(Decontamination, SeparateDestinationAndRefusals) {
     // Huge rectangles are clipped, not overflowed.
     EXPECT_EQ(0, JzImgProc_ImageDecontamination(source.get(), source.get(), 1, INT32_MAX - 1,
                                                 INT32_MAX - 1, INT32_MAX, INT32_MAX, 0));
-    EXPECT_EQ(0, JzImgProc_ImageDecontamination(source.get(), source.get(), 1, INT32_MIN,
-                                                INT32_MIN, INT32_MAX, INT32_MAX, 0));
+    EXPECT_EQ(0, JzImgProc_ImageDecontamination(source.get(), source.get(), 1, INT32_MIN, INT32_MIN,
+                                                INT32_MAX, INT32_MAX, 0));
     EXPECT_EQ(0, pagetest::DarkPixels(source.get(), 0, 0, 40, 30));
 }
 

@@ -94,9 +94,11 @@ TEST_F(OcrDocument, SearchablePdfCarriesEnglishAndChineseWords) {
     std::string path = PathOf("page.PDF");
     ASSERT_EQ(0, JzImgProc_ImageOCRToFile(manager.get(), page.get(), 0, path.c_str()));
     std::string text = imgtest::RunTool("pdftotext -enc UTF-8 '" + path + "' -");
-    for (const char* word : {"quick", "brown", "contract", "June"}) EXPECT_NE(std::string::npos, text.find(word)) << text;
+    for (const char* word : {"quick", "brown", "contract", "June"})
+        EXPECT_NE(std::string::npos, text.find(word)) << text;
     std::string squeezed = Squeeze(text);
-    for (const char* word : {"扫描服务", "发票", "合同"}) EXPECT_NE(std::string::npos, squeezed.find(word)) << text;
+    for (const char* word : {"扫描服务", "发票", "合同"})
+        EXPECT_NE(std::string::npos, squeezed.find(word)) << text;
     // The page image is there: the PDF renders with dark text.
     EXPECT_NE(std::string::npos, imgtest::RunTool("pdfimages -list '" + path + "'").find("image"));
     // Nothing but the document is left in the folder.

@@ -37,7 +37,8 @@ Image Plain(uint32_t w, uint32_t h, uint32_t type, uint8_t level, uint32_t dpi) 
 }
 
 Image RenderPage(const PageSpec& spec, uint32_t type) {
-    int w = int(spec.width_mm / 25.4 * spec.dpi + 0.5), h = int(spec.height_mm / 25.4 * spec.dpi + 0.5);
+    int w = int(spec.width_mm / 25.4 * spec.dpi + 0.5),
+        h = int(spec.height_mm / 25.4 * spec.dpi + 0.5);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -115,7 +116,8 @@ void FillRect(JzImage image, int x0, int y0, int x1, int y1, uint8_t level) {
     x1 = std::min(x1, int(info.width)), y1 = std::min(y1, int(info.height));
     if (x0 == 0 && x1 == int(info.width) && info.type != JZ_IMAGE_BW) {
         for (int y = y0; y < y1; ++y)
-            std::memset(imgtest::Row(image, y), level, info.width * (info.type == JZ_IMAGE_RGB ? 3 : 1));
+            std::memset(imgtest::Row(image, y), level,
+                        info.width * (info.type == JZ_IMAGE_RGB ? 3 : 1));
         return;
     }
     if (x0 == 0 && x1 == int(info.width)) {

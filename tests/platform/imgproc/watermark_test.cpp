@@ -71,8 +71,8 @@ TEST(Watermark, PositionCodesPlaceTextInsideTheRegion) {
         SCOPED_TRACE(c.code);
         Image image = pagetest::Plain(420, 300, JZ_IMAGE_RGB, 255);
         ASSERT_EQ(0, JzBase_SetImageROI(image.get(), &region));
-        ASSERT_EQ(0, JzImgProc_AddImageWatermark(image.get(), "Mark", kOpaqueBlack, c.code, 0, 0,
-                                                 &font));
+        ASSERT_EQ(
+            0, JzImgProc_AddImageWatermark(image.get(), "Mark", kOpaqueBlack, c.code, 0, 0, &font));
         Ink ink = InkOf(image.get());
         ASSERT_GT(ink.count, 100);
         EXPECT_GE(ink.x0, region.left);
@@ -135,7 +135,8 @@ TEST(Watermark, StylesAddInk) {
         JzWatermarkFont font = Font("DejaVu Serif", 40);
         style(font);
         Image image = pagetest::Plain(400, 120, JZ_IMAGE_GRAY, 255);
-        EXPECT_EQ(0, JzImgProc_AddImageWatermark(image.get(), "Mark", kOpaqueBlack, 9, 0, 0, &font));
+        EXPECT_EQ(0,
+                  JzImgProc_AddImageWatermark(image.get(), "Mark", kOpaqueBlack, 9, 0, 0, &font));
         return InkOf(image.get());
     };
     Ink plain = ink_with([](JzWatermarkFont&) {});
@@ -203,15 +204,18 @@ TEST(Watermark, BadInputFailsOrDrawsNothing) {
     EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 9, 0, 0, nullptr));
     EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 0, 0, 0, &font));
     EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 11, 0, 0, &font));
-    EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "\xff\xfe", kOpaqueBlack, 9, 0, 0, &font));
+    EXPECT_NE(0,
+              JzImgProc_AddImageWatermark(image.get(), "\xff\xfe", kOpaqueBlack, 9, 0, 0, &font));
     EXPECT_NE(0, JzImgProc_AddImageWatermark(nullptr, "a", kOpaqueBlack, 9, 0, 0, &font));
     JzWatermarkFont zero = Font("DejaVu Sans", 0);
     EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 9, 0, 0, &zero));
     JzWatermarkFont unterminated = font;
     std::memset(unterminated.name, 'A', sizeof unterminated.name);
-    EXPECT_NE(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 9, 0, 0, &unterminated));
+    EXPECT_NE(0,
+              JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 9, 0, 0, &unterminated));
     // Text placed off the region, or far too large, draws what fits and succeeds.
-    EXPECT_EQ(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 10, -5000, INT32_MAX, &font));
+    EXPECT_EQ(0, JzImgProc_AddImageWatermark(image.get(), "a", kOpaqueBlack, 10, -5000, INT32_MAX,
+                                             &font));
     EXPECT_EQ(0, InkOf(image.get()).count);
     JzWatermarkFont huge = Font("DejaVu Sans", INT32_MAX);
     EXPECT_EQ(0, JzImgProc_AddImageWatermark(image.get(), "W", kOpaqueBlack, 9, 0, 0, &huge));
