@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 
 #include "test_support.h"
@@ -331,6 +332,58 @@ TEST_F(Writers, FilesAppearWholeAndReplaceLinksInsteadOfFollowingThem) {
     }
     size_t files = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
     EXPECT_EQ(std::size(names) + 3, files);
+}
+
+}  // namespace
+
+namespace {
+
+// Text layers: escaped, unfilled text objects whose IDs stay unique across
+// pages and within the document's declared maximum; unusable texts are left
+// out; writers of other kinds refuse text.
+TEST_F(Writers, OfdTextLayerOverEachPage) {
+    std::string path = PathOf("text.ofd");
+    JzImageWriter writer = nullptr;
+    ASSERT_EQ(0, JzImgFmt_OpenOfdImageWriter(path.c_str(), &writer));
+    Image page = Synthetic(400, 300, JZ_IMAGE_RGB, 100);
+    const JzPageText first[] = {{"<a&b>", {10, 10, 110, 40}},
+                                {"\xff\xfe", {10, 50, 50, 60}},
+                                {"outside", {350, 10, 450, 40}},
+                                {"", {10, 10, 20, 20}},
+                                {"中文", {20, 100, 120, 150}}};
+    const JzPageText second[] = {{"page two", {0, 0, 400, 300}}};
+    EXPECT_EQ(0, JzImgFmt_SaveImageWithTextToOfdImageWriter(writer, page.get(), nullptr, first, 5));
+    EXPECT_EQ(0,
+              JzImgFmt_SaveImageWithTextToOfdImageWriter(writer, page.get(), nullptr, second, 1));
+    EXPECT_EQ(0, JzImgFmt_CloseOfdImageWriter(writer));
+
+    int error = 0;
+    std::unique_ptr<zip_t, ZipCloser> zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    ASSERT_TRUE(zip);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(Entry(zip.get(), "Doc_0/Document.xml").c_str()));
+    int max_id = Find(doc, "ofd:Document/ofd:CommonData/ofd:MaxUnitID").text().as_int();
+    std::vector<std::string> texts;
+    std::set<int> ids;
+    for (const char* name : {"Doc_0/Pages/Page_0/Content.xml", "Doc_0/Pages/Page_1/Content.xml"}) {
+        pugi::xml_document content;
+        ASSERT_TRUE(content.load_string(Entry(zip.get(), name).c_str())) << name;
+        for (pugi::xml_node n : Find(content, "ofd:Page/ofd:Content/ofd:Layer").children()) {
+            int id = n.attribute("ID").as_int();
+            EXPECT_TRUE(ids.insert(id).second) << id;
+            EXPECT_LE(id, max_id);
+            if (std::string(n.name()) != "ofd:TextObject") continue;
+            EXPECT_STREQ("false", n.attribute("Fill").value());
+            texts.push_back(n.child("ofd:TextCode").text().get());
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"<a&b>", "中文", "page two"}), texts);
+    EXPECT_NE(std::string::npos, Entry(zip.get(), "Doc_0/DocumentRes.xml").find("ofd:Font "));
+
+    ASSERT_EQ(0, JzImgFmt_OpenPdfImageWriter(PathOf("t.pdf").c_str(), &writer));
+    EXPECT_NE(0,
+              JzImgFmt_SaveImageWithTextToOfdImageWriter(writer, page.get(), nullptr, second, 1));
+    JzImgFmt_ClosePdfImageWriter(writer);
 }
 
 }  // namespace
