@@ -11,6 +11,7 @@ packages=(
   libcjson-dev libsqlite3-dev sqlite3 libzip-dev libcurl4-openssl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   libleptonica-dev libtesseract-dev tesseract-ocr-osd tesseract-ocr-eng tesseract-ocr-chi-sim
+  tesseract-ocr
   libpoppler-cpp-dev libpango1.0-dev libcairo2-dev fonts-noto-cjk fonts-dejavu-core
   libpugixml-dev libsane-dev
   # tests and benchmarks
