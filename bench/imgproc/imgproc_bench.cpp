@@ -79,11 +79,16 @@ void BM_Deskew_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Deskew_Ours)->Unit(benchmark::kMillisecond);
 
-// Leptonica's deskew: binarise, find the skew, turn the page.
+// Leptonica on its own image: binarise, find the skew, turn the page by it.
 void BM_Deskew_Ref_Leptonica(benchmark::State& state) {
     jzimgproc::PixPtr pix = jzimgproc::ToPix(SkewedScan().get());
     for (auto _ : state) {
-        jzimgproc::PixPtr straight(pixDeskew(pix.get(), 0));
+        jzimgproc::PixPtr binary(pixConvertTo1(pix.get(), 128));
+        l_float32 angle = 0, confidence = 0;
+        pixFindSkew(binary.get(), &angle, &confidence);
+        if (confidence < 3) state.SkipWithError("Leptonica found no skew");
+        jzimgproc::PixPtr straight(pixRotate(pix.get(), angle * 3.14159265f / 180,
+                                             L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
         benchmark::DoNotOptimize(straight.get());
     }
 }

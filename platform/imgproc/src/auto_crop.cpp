@@ -56,12 +56,9 @@ Levels MeasureLevels(PIX* grey) {
     return Levels{MedianOf(outer), MedianOf(inner)};
 }
 
-// A grey copy sampled down to about a thousand pixels on the long side;
-// factor receives the reduction.
-PixPtr SampledGrey(PIX* pix, int& factor) {
-    factor = std::max(1, std::max(pixGetWidth(pix), pixGetHeight(pix)) / 1000);
-    PixPtr small(factor > 1 ? pixScaleByIntSampling(pix, factor) : pixClone(pix));
-    return small ? PixPtr(pixConvertTo8(small.get(), 0)) : nullptr;
+// Reduction that brings the long side to about a thousand pixels.
+int SampleFactor(uint32_t w, uint32_t h) {
+    return std::max(1, static_cast<int>(std::max(w, h) / 1000));
 }
 
 // 1 where the sampled grey is on the page's side of the threshold.
@@ -194,16 +191,26 @@ std::optional<BOX> PageBox(PIX* grey, int factor, const Levels& levels, int thre
     return BOX{x0, y0, x1 - x0, y1 - y0, 0};
 }
 
-PixPtr Clip(PIX* pix, const BOX& box) {
-    BOX copy = box;
-    return PixPtr(pixClipRectangle(pix, &copy, nullptr));
+// A copy of the whole image, or of the box, whatever region the caller set.
+ImagePtr CopyOf(JzImage image, const BOX* box) {
+    JzRect saved{};
+    JzBase_GetImageROI(image, &saved);
+    JzImageInfo info{};
+    JzBase_GetImageInfo(image, &info);
+    JzRect part =
+        box ? JzRect{box->x, box->y, box->x + box->w, box->y + box->h}
+            : JzRect{0, 0, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height)};
+    JzImage copy = nullptr;
+    if (JzBase_SetImageROI(image, &part) == 0) JzBase_CloneImage(image, 0, 0, &copy);
+    JzBase_SetImageROI(image, &saved);
+    return ImagePtr(copy);
 }
 
-PixPtr Process(PIX* source, const Request& r) {
-    int w = pixGetWidth(source), h = pixGetHeight(source);
-    if (w < kMinSide || h < kMinSide) return PixPtr(pixCopy(nullptr, source));
-    int factor = 1;
-    PixPtr grey = SampledGrey(source, factor);
+ImagePtr Process(JzImage image, const ImageView& view, const Request& r) {
+    const int w = static_cast<int>(view.info.width), h = static_cast<int>(view.info.height);
+    if (w < kMinSide || h < kMinSide) return CopyOf(image, nullptr);
+    const int factor = SampleFactor(view.info.width, view.info.height);
+    PixPtr grey = SampledGrey(view, factor);
     if (!grey) return nullptr;
     Levels levels = MeasureLevels(grey.get());
     bool page_found = std::abs(levels.paper - levels.background) >= kMinContrast;
@@ -225,10 +232,11 @@ PixPtr Process(PIX* source, const Request& r) {
     bool turn = skew && std::fabs(*skew) >= kMinAngle && std::fabs(*skew) <= kMaxAngle;
 
     if (!turn) {
-        if (!r.crop || !page_found) return PixPtr(pixCopy(nullptr, source));
+        if (!r.crop || !page_found) return CopyOf(image, nullptr);
         auto tight = PageBox(grey.get(), factor, levels, threshold, w, h);
-        return tight ? Clip(source, WithMargins(*tight, r, w, h))
-                     : PixPtr(pixCopy(nullptr, source));
+        if (!tight) return CopyOf(image, nullptr);
+        BOX kept = WithMargins(*tight, r, w, h);
+        return CopyOf(image, &kept);
     }
 
     bool dark_background = levels.background < levels.paper;
@@ -236,23 +244,30 @@ PixPtr Process(PIX* source, const Request& r) {
                                       : (dark_background ? L_BRING_IN_BLACK : L_BRING_IN_WHITE);
     if (!page_found || !r.crop) {
         // Same size as the scan: turned about its centre.
-        return PixPtr(pixRotate(source, -*skew, L_ROTATE_AREA_MAP, exposed, 0, 0));
+        PixPtr pix = ToPix(image);
+        PixPtr turned(pix ? pixRotate(pix.get(), -*skew, L_ROTATE_AREA_MAP, exposed, 0, 0)
+                          : nullptr);
+        return FromPix(turned.get(), view.info.type);
     }
-    // Turn only the page's box, enlarged so no corner of the page is lost.
+    // Only the page's box is turned: a rectangle turned upright about its
+    // centre fits inside its crooked bounding box, so nothing is lost.
     int pad = 2 * factor;
     BOX around{std::max(0, page->x - pad), std::max(0, page->y - pad), 0, 0, 0};
     around.w = std::min(w, page->x + page->w + pad) - around.x;
     around.h = std::min(h, page->y + page->h + pad) - around.y;
-    PixPtr part = Clip(source, around);
+    PixPtr part = ToPix(image, &around);
     if (!part) return nullptr;
-    PixPtr turned(pixRotate(part.get(), -*skew, L_ROTATE_AREA_MAP, exposed, around.w, around.h));
+    PixPtr turned(pixRotate(part.get(), -*skew, L_ROTATE_AREA_MAP, exposed, 0, 0));
     if (!turned) return nullptr;
     int tw = pixGetWidth(turned.get()), th = pixGetHeight(turned.get());
-    int tfactor = 1;
-    PixPtr tgrey = SampledGrey(turned.get(), tfactor);
+    int tfactor = SampleFactor(static_cast<uint32_t>(tw), static_cast<uint32_t>(th));
+    PixPtr sampled(tfactor > 1 ? pixScaleByIntSampling(turned.get(), tfactor)
+                               : pixClone(turned.get()));
+    PixPtr tgrey(sampled ? pixConvertTo8(sampled.get(), 0) : nullptr);
     auto tight = tgrey ? PageBox(tgrey.get(), tfactor, levels, threshold, tw, th) : std::nullopt;
-    if (!tight) return turned;
-    return Clip(turned.get(), WithMargins(*tight, r, tw, th));
+    if (!tight) return FromPix(turned.get(), view.info.type);
+    BOX kept = WithMargins(*tight, r, tw, th);
+    return FromPix(turned.get(), view.info.type, &kept);
 }
 
 }  // namespace
@@ -265,18 +280,15 @@ extern "C" int JzImgProc_ImageAutoCrop(JzImage image, int crop, int deskew, int 
                                        int margin_bottom, int auto_level, JzImage* out) {
     if (!out) return -1;
     *out = nullptr;
-    JzImageInfo info{};
-    if (!image || JzBase_GetImageInfo(image, &info) != 0) return -1;
+    ImageView view;
+    if (!view.Load(image)) return -1;
     try {
-        PixPtr source = ToPix(image);
-        if (!source) return -1;
         Request request{crop != 0,
                         deskew != 0,
                         fill != 0,
                         {margin_left, margin_top, margin_right, margin_bottom},
                         auto_level != 0};
-        PixPtr result = Process(source.get(), request);
-        ImagePtr made = result ? FromPix(result.get(), info.type) : nullptr;
+        ImagePtr made = Process(image, view, request);
         if (!made) return -1;
         *out = made.release();
         return 0;

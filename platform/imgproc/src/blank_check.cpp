@@ -1,9 +1,8 @@
 // Blank-page check. The page's border is ignored (edge shadows, punch holes);
 // inside it, pixels clearly darker than the paper count as ink. Ink is
 // gathered into small cells, and connected groups of cells no larger than a
-// dust speck are dropped; a page with any larger group is not blank. Every
-// second row and column is sampled, which still sees every stroke of text
-// or handwriting at scanning resolutions and keeps the check cheap.
+// dust speck are dropped (with them lone noisy pixels); a page with any
+// larger group is not blank.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,20 +17,55 @@ namespace {
 constexpr JzBlankCheckParams kDefaults{80, 70, 1.5};
 
 // Grey level of pixel x of a row of the given type.
-inline uint32_t Grey(const uint8_t* row, uint32_t type, uint32_t x) {
-    switch (type) {
-        case JZ_IMAGE_RGB:
-            return (row[x * 3] + 2u * row[x * 3 + 1] + row[x * 3 + 2]) >> 2;
-        case JZ_IMAGE_GRAY:
-            return row[x];
-        default:
-            return BitAt(row, x) ? 0 : 255;
+template <uint32_t Type>
+inline uint32_t Grey(const uint8_t* row, uint32_t x) {
+    if constexpr (Type == JZ_IMAGE_RGB) {
+        return (row[x * 3] + 2u * row[x * 3 + 1] + row[x * 3 + 2]) >> 2;
+    } else if constexpr (Type == JZ_IMAGE_GRAY) {
+        return row[x];
+    } else {
+        return BitAt(row, x) ? 0 : 255;
     }
+}
+
+inline uint32_t Grey(const uint8_t* row, uint32_t type, uint32_t x) {
+    return type == JZ_IMAGE_RGB    ? Grey<JZ_IMAGE_RGB>(row, x)
+           : type == JZ_IMAGE_GRAY ? Grey<JZ_IMAGE_GRAY>(row, x)
+                                   : Grey<JZ_IMAGE_BW>(row, x);
 }
 
 struct Area {
     uint32_t x0, y0, x1, y1;
 };
+
+// Sampling pitch and cell size in pixels: square cells of about half a
+// millimetre, sampled along one row every hundredth of an inch. Rows cost
+// memory bandwidth, so only one row per cell is read; text and handwriting
+// cross it with their upright strokes.
+struct Grid {
+    uint32_t step;
+    uint32_t cell;
+    uint32_t cols;
+    uint32_t rows;
+};
+
+// Dark samples per cell, saturating at 255.
+template <uint32_t Type>
+void CountInk(const ImageView& view, const Area& area, const Grid& grid, uint32_t threshold,
+              std::vector<uint8_t>& count) {
+    for (uint32_t y = area.y0 + grid.cell / 2; y < area.y1; y += grid.cell) {
+        const uint8_t* row = view.Row(y);
+        uint8_t* cells = count.data() + size_t{(y - area.y0) / grid.cell} * grid.cols;
+        for (uint32_t c = 0; c < grid.cols; ++c) {
+            uint32_t begin = area.x0 + c * grid.cell;
+            uint32_t end = std::min(begin + grid.cell, area.x1);
+            uint32_t dark = 0;
+            for (uint32_t x = begin; x < end; x += grid.step)
+                dark += Grey<Type>(row, x) < threshold;
+            cells[c] = static_cast<uint8_t>(std::min<uint32_t>(cells[c] + dark, 255));
+        }
+    }
+}
 
 // Level of the paper: the median of a sparse sample of the area, since paper
 // covers most of any page that could be blank.
@@ -110,24 +144,26 @@ extern "C" int JzImgProc_ImageBlankCheck(JzImage image, const JzBlankCheckParams
         uint32_t xdpi = 0, ydpi = 0;
         JzBase_GetImageResolution(image, &xdpi, &ydpi);
         const double dpi = std::max(50u, std::min(xdpi, ydpi));
-        // Cells of about half a millimetre, at least 2 sampled pixels across.
-        const uint32_t cell = std::max(4u, static_cast<uint32_t>(std::lround(dpi / 50)));
-        const uint32_t cols = (area.x1 - area.x0 + cell - 1) / cell;
-        const uint32_t rows = (area.y1 - area.y0 + cell - 1) / cell;
-        std::vector<uint8_t> count(size_t{cols} * rows, 0);
-        for (uint32_t y = area.y0; y < area.y1; y += 2) {
-            const uint8_t* row = view.Row(y);
-            uint8_t* cells = count.data() + size_t{(y - area.y0) / cell} * cols;
-            for (uint32_t x = area.x0; x < area.x1; x += 2)
-                if (Grey(row, view.info.type, x) < threshold) {
-                    uint8_t& c = cells[(x - area.x0) / cell];
-                    c = static_cast<uint8_t>(std::min(c + 1, 255));
-                }
+        Grid grid{};
+        grid.step = std::max(1u, static_cast<uint32_t>(std::lround(dpi / 100)));
+        grid.cell =
+            grid.step * std::max(2u, static_cast<uint32_t>(std::lround(dpi / 50 / grid.step)));
+        grid.cols = (area.x1 - area.x0 + grid.cell - 1) / grid.cell;
+        grid.rows = (area.y1 - area.y0 + grid.cell - 1) / grid.cell;
+        std::vector<uint8_t> count(size_t{grid.cols} * grid.rows, 0);
+        switch (view.info.type) {
+            case JZ_IMAGE_RGB:
+                CountInk<JZ_IMAGE_RGB>(view, area, grid, threshold, count);
+                break;
+            case JZ_IMAGE_GRAY:
+                CountInk<JZ_IMAGE_GRAY>(view, area, grid, threshold, count);
+                break;
+            default:
+                CountInk<JZ_IMAGE_BW>(view, area, grid, threshold, count);
+                break;
         }
-        // A lone dark sample is noise; ink covers at least two.
-        for (uint8_t& c : count) c = c >= 2;
-        const auto speck = static_cast<uint32_t>(std::ceil(p.speck_mm * dpi / 25.4 / cell));
-        *blank = HasInk(count, cols, rows, std::max(1u, speck)) ? 0 : 1;
+        const auto speck = static_cast<uint32_t>(std::ceil(p.speck_mm * dpi / 25.4 / grid.cell));
+        *blank = HasInk(count, grid.cols, grid.rows, std::max(1u, speck)) ? 0 : 1;
         return 0;
     } catch (...) {
         return -1;

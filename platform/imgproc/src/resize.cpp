@@ -13,8 +13,9 @@
 namespace jzimgproc {
 namespace {
 
-// Fixed-point unit of the vertical weights.
-constexpr uint32_t kUnit = 256;
+// Fixed-point unit of the vertical weights: a pixel times a weight fits 16
+// bits, which keeps the vectorised multiply narrow.
+constexpr uint32_t kUnit = 128;
 
 struct Tap {
     uint32_t index;
@@ -36,6 +37,11 @@ std::vector<std::vector<Tap>> CoverTaps(uint32_t source, uint32_t destination) {
         if (taps[d].empty()) taps[d].push_back({std::min(first, source - 1), 1.0f});
     }
     return taps;
+}
+
+uint16_t Weight(const Tap& tap) {
+    return static_cast<uint16_t>(
+        std::clamp<uint32_t>(static_cast<uint32_t>(tap.weight * kUnit + 0.5f), 1, kUnit));
 }
 
 // Source row y as bytes, one or three per pixel; 1-bit rows are expanded to
@@ -84,26 +90,40 @@ extern "C" int JzImgProc_ResizeImage(JzImage source, JzImage destination, int) {
         const size_t width = size_t{src.info.width} * channels;
         auto rows = CoverTaps(src.info.height, dst.info.height);
         auto cols = CoverTaps(src.info.width, dst.info.width);
-        std::vector<uint8_t> scratch(src.info.width);
+        std::vector<uint8_t> scratch0(src.info.width), scratch1(src.info.width);
         std::vector<uint32_t> sum(width);
         std::vector<float> out(size_t{dst.info.width} * channels);
         for (uint32_t y = 0; y < dst.info.height; ++y) {
-            std::fill(sum.begin(), sum.end(), 0);
+            // Rows go in two at a time: the accumulator row is read and
+            // written half as often.
             uint32_t total = 0;
-            for (const Tap& tap : rows[y]) {
-                auto w = std::max<uint32_t>(1, static_cast<uint32_t>(tap.weight * kUnit + 0.5f));
-                total += w;
-                const uint8_t* row = SourceRow(src, tap.index, scratch);
-                for (size_t i = 0; i < width; ++i) sum[i] += row[i] * w;
+            const std::vector<Tap>& taps = rows[y];
+            uint32_t* acc = sum.data();
+            std::fill(sum.begin(), sum.end(), 0);
+            for (size_t t = 0; t < taps.size(); t += 2) {
+                uint16_t w0 = Weight(taps[t]);
+                const uint8_t* r0 = SourceRow(src, taps[t].index, scratch0);
+                total += w0;
+                if (t + 1 == taps.size()) {
+                    for (size_t i = 0; i < width; ++i) acc[i] += static_cast<uint16_t>(r0[i] * w0);
+                    break;
+                }
+                uint16_t w1 = Weight(taps[t + 1]);
+                const uint8_t* r1 = SourceRow(src, taps[t + 1].index, scratch1);
+                total += w1;
+                for (size_t i = 0; i < width; ++i)
+                    acc[i] += uint32_t{static_cast<uint16_t>(r0[i] * w0)} +
+                              static_cast<uint16_t>(r1[i] * w1);
             }
             const float norm = 1.0f / static_cast<float>(total);
             for (uint32_t x = 0; x < dst.info.width; ++x) {
-                for (uint32_t c = 0; c < channels; ++c) {
-                    float v = 0;
-                    for (const Tap& tap : cols[x])
-                        v += static_cast<float>(sum[size_t{tap.index} * channels + c]) * tap.weight;
-                    out[size_t{x} * channels + c] = v * norm;
+                float v[3] = {0, 0, 0};
+                for (const Tap& tap : cols[x]) {
+                    const uint32_t* p = sum.data() + size_t{tap.index} * channels;
+                    for (uint32_t c = 0; c < channels; ++c)
+                        v[c] += static_cast<float>(p[c]) * tap.weight;
                 }
+                for (uint32_t c = 0; c < channels; ++c) out[size_t{x} * channels + c] = v[c] * norm;
             }
             WriteRow(dst, y, out.data(), channels);
         }
