@@ -94,11 +94,9 @@ extern "C" int JzImgProc_ImageOCRToFile(JzOCRMgr manager, JzImage image, int, co
         std::lock_guard<std::mutex> hold(manager->lock);
         tesseract::TessBaseAPI* api = manager->Text();
         if (!api) return -1;
-        api->SetPageSegMode(tesseract::PSM_AUTO);
-        api->SetImage(pix.get());
+        SetPage(api, pix.get(), tesseract::PSM_AUTO);
         // The PDF renderer embeds the input image, which Tesseract takes over.
         api->SetInputImage(pixClone(pix.get()));
-        api->SetSourceResolution(pixGetYRes(pix.get()) > 0 ? pixGetYRes(pix.get()) : 300);
         tesseract::ETEXT_DESC monitor;
         monitor.set_deadline_msecs(kOcrDeadlineMs);
         bool ok = api->Recognize(&monitor) == 0 &&

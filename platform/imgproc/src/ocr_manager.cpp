@@ -55,6 +55,12 @@ PixPtr OcrInput(JzImage image) {
     return ToPix(image);
 }
 
+void SetPage(tesseract::TessBaseAPI* api, PIX* pix, tesseract::PageSegMode mode) {
+    api->SetPageSegMode(mode);
+    api->SetImage(pix);
+    api->SetSourceResolution(pixGetYRes(pix) > 0 ? pixGetYRes(pix) : 300);
+}
+
 }  // namespace jzimgproc
 
 using namespace jzimgproc;
@@ -101,9 +107,7 @@ int JzImgProc_ImageTextDirectOCR(JzOCRMgr manager, JzImage image, int* direction
         std::lock_guard<std::mutex> hold(manager->lock);
         tesseract::TessBaseAPI* api = manager->Orientation();
         if (!api) return -1;
-        api->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-        api->SetImage(pix.get());
-        api->SetSourceResolution(pixGetYRes(pix.get()) > 0 ? pixGetYRes(pix.get()) : 300);
+        SetPage(api, pix.get(), tesseract::PSM_OSD_ONLY);
         int degrees = 0;
         float confidence = 0, script_confidence = 0;
         const char* script = nullptr;

@@ -27,6 +27,9 @@ constexpr int kOcrDeadlineMs = 120'000;
 // too small or too large.
 PixPtr OcrInput(JzImage image);
 
+// Hands the page to an engine with its resolution (300 dpi when unknown).
+void SetPage(tesseract::TessBaseAPI* api, PIX* pix, tesseract::PageSegMode mode);
+
 }  // namespace jzimgproc
 
 struct JzOCRMgrObj {
