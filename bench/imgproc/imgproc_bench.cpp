@@ -6,7 +6,8 @@
 //   240 px thumbnail against a TurboJPEG decode scaled to 1/8 (<= 1.2)
 //   text direction   (no reference)
 //   OCR to PDF       against the tesseract command on the same page (<= 1.05)
-// The OCR figures take seconds per page and run few iterations.
+// The OCR figures take seconds per page and run few iterations, in wall time
+// (the command's work happens in a child process).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -139,7 +140,20 @@ void BM_OcrToPdf_Ours(benchmark::State& state) {
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_OcrToPdf_Ours)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OcrToPdf_Ours)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Bounded work: an empty page ends at once (the engines already loaded).
+void BM_OcrToPdf_EmptyPage(benchmark::State& state) {
+    Image blank = pagetest::Plain(2480, 3508, JZ_IMAGE_GRAY, 255, 300);
+    std::string path = TempPath("empty.pdf");
+    JzOCRMgr manager = nullptr;
+    JzImgProc_CreateOCRMgr(&manager);
+    JzImgProc_ImageOCRToFile(manager, blank.get(), 0, path.c_str());
+    for (auto _ : state) JzImgProc_ImageOCRToFile(manager, blank.get(), 0, path.c_str());
+    JzImgProc_DestroyOCRMgr(manager);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_OcrToPdf_EmptyPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OcrToPdf_Ref_TesseractCommand(benchmark::State& state) {
     std::string png = TempPath("page.png"), base = TempPath("ref");
@@ -151,7 +165,10 @@ void BM_OcrToPdf_Ref_TesseractCommand(benchmark::State& state) {
     std::filesystem::remove(png);
     std::filesystem::remove(base + ".pdf");
 }
-BENCHMARK(BM_OcrToPdf_Ref_TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OcrToPdf_Ref_TesseractCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // outside the sanitizer build.
 #include <zip.h>
 
-#include <chrono>
 #include <thread>
 
 #include "JzImgProc.h"
@@ -144,20 +143,18 @@ TEST_F(OcrDocument, OfdCarriesTheTextOverTheImage) {
     EXPECT_EQ(imgtest::Info(page.get()).width, info.width);
 }
 
-// An empty page has no text to find; recognition ends quickly either way.
-TEST_F(OcrDocument, EmptyPageEndsQuickly) {
+// An empty page has no text to find: no direction, and a document without
+// text (its time is in the benchmark).
+TEST_F(OcrDocument, EmptyPageHasNoDirectionAndNoText) {
     Manager manager = NewManager();
     ASSERT_TRUE(manager);
     Image blank = pagetest::Plain(1654, 2339, JZ_IMAGE_GRAY, 255, 200);
-    // Engines load on first use; time only the work on the page.
     int direction = 0;
     JzImgProc_ImageTextDirectOCR(manager.get(), blank.get(), &direction);
-    auto start = std::chrono::steady_clock::now();
-    direction = 0;
-    JzImgProc_ImageTextDirectOCR(manager.get(), blank.get(), &direction);
     EXPECT_EQ(0, direction);
-    JzImgProc_ImageOCRToFile(manager.get(), blank.get(), 0, PathOf("blank.pdf").c_str());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    std::string path = PathOf("blank.pdf");
+    ASSERT_EQ(0, JzImgProc_ImageOCRToFile(manager.get(), blank.get(), 0, path.c_str()));
+    EXPECT_EQ("", Squeeze(imgtest::RunTool("pdftotext '" + path + "' -")));
 }
 
 // One manager, used from one thread and then from another.
