@@ -30,6 +30,9 @@ bool ReadOfd(ByteView data, const LoadRequest& request, Loaded& out);
 
 // Format code (1..6) of the bytes, 0 when no reader takes them.
 int DetectFormat(ByteView data);
+// Whether a file starting with these bytes (its first KiB) can be of a
+// format DetectFormat knows.
+bool MayBeKnownFormat(ByteView head);
 // The reader for a format code, null for 0 and unknown codes.
 Reader ReaderFor(int format);
 // Detects and reads in one step (used for images embedded in documents).

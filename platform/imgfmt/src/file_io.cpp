@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -24,7 +25,7 @@ struct FdCloser {
 
 }  // namespace
 
-bool InputFile::Open(const char* path) {
+bool InputFile::Open(const char* path, bool (*head_check)(ByteView head)) {
     if (!path || data_) return false;
     // Non-blocking, so that opening a named pipe cannot hang; a pipe is then
     // refused as not a regular file.
@@ -33,15 +34,25 @@ bool InputFile::Open(const char* path) {
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // Bytes appended meanwhile are not read: the size at opening is the file.
     size_t size = static_cast<size_t>(st.st_size);
-    data_.reset(new uint8_t[size ? size : 1]);
-    while (size_ < size) {
-        ssize_t n = ::read(file.fd, data_.get() + size_, size - size_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        size_ += static_cast<size_t>(n);
+    auto read_up_to = [&](uint8_t* buffer, size_t want) {
+        while (size_ < want) {
+            ssize_t n = ::read(file.fd, buffer + size_, want - size_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n == 0;
+            size_ += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    if (head_check) {
+        uint8_t head[kHeadBytes];
+        if (!read_up_to(head, std::min(size, kHeadBytes)) || !head_check(ByteView{head, size_}))
+            return false;
+        data_.reset(new uint8_t[size ? size : 1]);
+        std::memcpy(data_.get(), head, size_);
+    } else {
+        data_.reset(new uint8_t[size ? size : 1]);
     }
-    return true;
+    return read_up_to(data_.get(), size);
 }
 
 StagedFile::~StagedFile() {

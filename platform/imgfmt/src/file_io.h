@@ -15,8 +15,11 @@ namespace jzimgfmt {
 class InputFile {
   public:
     // False when the path is not a regular file or cannot be read; an empty
-    // file gives an empty view.
-    bool Open(const char* path);
+    // file gives an empty view. head_check, when given, sees the first bytes
+    // (up to kHeadBytes) before the rest is read, and false ends the open
+    // there: a large file of another kind is never read whole.
+    static constexpr size_t kHeadBytes = 1024;
+    bool Open(const char* path, bool (*head_check)(ByteView head) = nullptr);
     ByteView View() const { return ByteView{data_.get(), size_}; }
 
   private:

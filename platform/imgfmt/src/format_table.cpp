@@ -37,9 +37,8 @@ bool HasPdfHeader(ByteView d) {
 
 constexpr Reader kReaders[] = {nullptr, ReadJpeg, ReadBmp, ReadPng, ReadTiff, ReadPdf, ReadOfd};
 
-}  // namespace
-
-int DetectFormat(ByteView d) {
+// The format a file's first bytes name; a zip file may be an OFD package.
+int FormatOfHead(ByteView d) {
     if (StartsWith(d, "\xFF\xD8\xFF", 3)) return JZ_FMT_JPG;
     if (StartsWith(d, "\x89PNG\r\n\x1A\n", 8)) return JZ_FMT_PNG;
     if (StartsWith(d, "II*\0", 4) || StartsWith(d, "MM\0*", 4) || StartsWith(d, "II+\0", 4) ||
@@ -47,9 +46,18 @@ int DetectFormat(ByteView d) {
         return JZ_FMT_TIF;
     if (StartsWith(d, "BM", 2) && d.size >= 26) return JZ_FMT_BMP;
     if (HasPdfHeader(d)) return JZ_FMT_PDF;
-    if (IsOfdPackage(d)) return JZ_FMT_OFD;
+    if (StartsWith(d, "PK\x03\x04", 4)) return JZ_FMT_OFD;
     return JZ_FMT_UNKNOWN;
 }
+
+}  // namespace
+
+int DetectFormat(ByteView d) {
+    int format = FormatOfHead(d);
+    return format == JZ_FMT_OFD && !IsOfdPackage(d) ? JZ_FMT_UNKNOWN : format;
+}
+
+bool MayBeKnownFormat(ByteView head) { return FormatOfHead(head) != JZ_FMT_UNKNOWN; }
 
 Reader ReaderFor(int format) {
     if (format <= JZ_FMT_UNKNOWN || format > JZ_FMT_OFD) return nullptr;

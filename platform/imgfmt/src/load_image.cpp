@@ -27,7 +27,7 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code) {
     *code = JZ_FMT_UNKNOWN;
     return Guarded([&] {
         InputFile file;
-        if (!file.Open(path)) return 0;
+        if (!file.Open(path, MayBeKnownFormat)) return 0;
         ByteView data = file.View();
         int format = DetectFormat(data);
         // A file counts only when its reader accepts its header and it is
@@ -50,7 +50,7 @@ int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t
         return -1;
     return Guarded([&] {
         InputFile file;
-        if (!file.Open(path)) return -1;
+        if (!file.Open(path, MayBeKnownFormat)) return -1;
         ByteView data = file.View();
         int found = DetectFormat(data);
         if (found == JZ_FMT_UNKNOWN || (format != JZ_FMT_UNKNOWN && format != found)) return -1;

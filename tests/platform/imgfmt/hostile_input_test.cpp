@@ -186,4 +186,21 @@ TEST_F(HostileInput, TinyFileClaimingAHugeSizeIsRefusedBeforeAllocating) {
     }
 }
 
+// A large file of another kind (here 2 GiB of holes) is recognised as none
+// from its first bytes, without reading the rest into memory.
+TEST_F(HostileInput, LargeFileOfAnotherKindIsNotReadWhole) {
+    std::string path = PathOf("large.jpg");
+    WriteFile(path, reinterpret_cast<const uint8_t*>("not an image"), 12);
+    ASSERT_EQ(0, truncate(path.c_str(), off_t{2} << 30));
+    Outcome probe = RunMeasured([&] {
+        int code = -1;
+        JzImgFmt_GetImgFmtType(path.c_str(), &code);
+        JzImage image = nullptr;
+        return code != 0 || JzImgFmt_LoadImage(path.c_str(), 0, nullptr, 0, 1, &image) == 0;
+    });
+    EXPECT_EQ(0, probe.result);
+    EXPECT_GE(probe.growth_mib, 0);
+    EXPECT_LT(probe.growth_mib, 64);
+}
+
 }  // namespace
