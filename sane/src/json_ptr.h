@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "jzutil/JsonPtr.h"
+
 namespace jzsane {
 
-struct JsonDeleter {
-    void operator()(cJSON* json) const { cJSON_Delete(json); }
-};
-using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+using jzutil::JsonPtr;
 
 inline JsonPtr parse_json(std::string_view text) {
     return JsonPtr(cJSON_ParseWithLength(text.data(), text.size()));

@@ -1,6 +1,5 @@
 #include "v2/WSUser.h"
 
-#include <strings.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "core/net/HttpRequest.h"
 #include "core/net/RequestPolicy.h"
 #include "core/websocket/WebSocketFrames.h"
+#include "jzutil/Text.h"
 #include "v2/CommandTable.h"
 #include "v2/Events.h"
 #include "v2/WSServer.h"
@@ -30,7 +30,7 @@ std::string HeaderForLog(const std::string& header) {
         size_t colon = line.find(':');
         std::string name = Trim(line.substr(0, colon == std::string::npos ? 0 : colon));
         for (const char* secret : {"cookie", "authorization", "proxy-authorization"}) {
-            if (strcasecmp(name.c_str(), secret) == 0) {
+            if (jzutil::EqualsNoCase(name, secret)) {
                 line = line.substr(0, colon + 1) + " (hidden)\r\n";
                 break;
             }

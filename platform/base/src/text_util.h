@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "jzutil/Text.h"
+
 namespace jzbase {
 
-std::string Trim(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using jzutil::EqualsNoCase;
+using jzutil::Trim;
 // Copies text with its terminator into buf; -1 (and an empty buf) when it does not fit.
 int CopyOut(std::string_view text, char* buf, size_t size);
 

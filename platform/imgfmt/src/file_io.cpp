@@ -12,31 +12,22 @@
 #include <cstring>
 #include <new>
 
+#include "jzutil/UniqueFd.h"
+
 namespace jzimgfmt {
-
-namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
 
 bool InputFile::Open(const char* path, bool (*head_check)(ByteView head)) {
     if (!path || data_) return false;
     // Non-blocking, so that opening a named pipe cannot hang; a pipe is then
     // refused as not a regular file.
-    FdCloser file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    jzutil::UniqueFd file(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // Bytes appended meanwhile are not read: the size at opening is the file.
     size_t size = static_cast<size_t>(st.st_size);
     auto read_up_to = [&](uint8_t* buffer, size_t want) {
         while (size_ < want) {
-            ssize_t n = ::read(file.fd, buffer + size_, want - size_);
+            ssize_t n = ::read(file.Get(), buffer + size_, want - size_);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return n == 0;
             size_ += static_cast<size_t>(n);

@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "device_config.h"
-#include "unique_fd.h"
+#include "jzutil/UniqueFd.h"
 
 namespace vscanner {
+
+using jzutil::UniqueFd;
 
 // Receives hot-plug changes to announce them to the host.
 class DeviceEvents {

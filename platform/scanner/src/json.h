@@ -7,17 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "jzutil/JsonPtr.h"
+
 namespace vscanner {
 
-struct JsonDeleter {
-    void operator()(cJSON* node) const { cJSON_Delete(node); }
-};
-using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+using jzutil::JsonPtr;
 
 inline JsonPtr ParseJson(const std::string& text) { return JsonPtr(cJSON_Parse(text.c_str())); }
 
 inline std::string PrintJson(const cJSON* node) {
-    std::unique_ptr<char, decltype(&std::free)> text(cJSON_PrintUnformatted(node), &std::free);
+    jzutil::JsonText text(cJSON_PrintUnformatted(node));
     return text ? std::string(text.get()) : std::string();
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "jzutil/Text.h"
+
 namespace {
 
 int HexValue(char c) {
@@ -13,44 +15,12 @@ int HexValue(char c) {
     return -1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// Splits at runs of any of the separator characters; empty pieces vanish.
-std::vector<std::string_view> SplitRuns(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> parts;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t b = text.find_first_not_of(separators, i);
-        if (b == std::string_view::npos) break;
-        size_t e = text.find_first_of(separators, b);
-        if (e == std::string_view::npos) e = text.size();
-        parts.push_back(text.substr(b, e - b));
-        i = e;
-    }
-    return parts;
-}
-
 // The standard text-to-integer conversion: leading blanks, optional sign, digits.
 long long ToInteger(const std::string& text) { return strtoll(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    size_t b = text.find_first_not_of(blanks);
-    if (b == std::string_view::npos) return {};
-    size_t e = text.find_last_not_of(blanks);
-    return std::string(text.substr(b, e - b + 1));
-}
+std::string Trim(std::string_view text) { return jzutil::Trim(text, " \t\r\n\v\f"); }
 
 std::string UrlDecode(std::string_view text) {
     std::string out;
@@ -71,7 +41,7 @@ std::string UrlDecode(std::string_view text) {
 
 HttpPairs ParseQuery(std::string_view text) {
     HttpPairs pairs;
-    for (std::string_view part : SplitRuns(text, "&")) {
+    for (std::string_view part : jzutil::SplitWords(text, "&")) {
         size_t eq = part.find('=');
         if (eq == std::string_view::npos)
             pairs.emplace_back(UrlDecode(part), std::string());
@@ -101,9 +71,9 @@ void SplitUrl(std::string_view url, std::string* path, HttpPairs* query, std::st
 
 void ParseRequest(std::string_view text, HttpRequest* request) {
     request->Clear();
-    std::vector<std::string_view> lines = SplitRuns(text, "\r\n");
+    std::vector<std::string_view> lines = jzutil::SplitWords(text, "\r\n");
     if (lines.empty()) return;
-    std::vector<std::string_view> words = SplitRuns(lines[0], " ");
+    std::vector<std::string_view> words = jzutil::SplitWords(lines[0], " ");
     if (words.size() > 0) request->method = words[0];
     if (words.size() > 2) request->version = words[2];
     if (words.size() > 1) SplitUrl(words[1], &request->path, &request->query, &request->fragment);
@@ -125,13 +95,13 @@ std::string GetHeader(const HttpPairs& headers, std::string_view name) {
 
 std::string GetHeaderNoCase(const HttpPairs& headers, std::string_view name) {
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name)) return v;
+        if (jzutil::EqualsNoCase(n, name)) return v;
     return {};
 }
 
 bool HasHeaderNoCase(const HttpPairs& headers, std::string_view name) {
     for (const auto& header : headers)
-        if (EqualsNoCase(header.first, name)) return true;
+        if (jzutil::EqualsNoCase(header.first, name)) return true;
     return false;
 }
 

@@ -3,21 +3,9 @@
 #include <cctype>
 #include <vector>
 
-namespace {
+#include "jzutil/Text.h"
 
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t b = text.find_first_not_of(" \t", i);
-        if (b == std::string_view::npos) break;
-        size_t e = text.find_first_of(" \t", b);
-        if (e == std::string_view::npos) e = text.size();
-        words.push_back(text.substr(b, e - b));
-        i = e;
-    }
-    return words;
-}
+namespace {
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -76,7 +64,7 @@ bool OriginAllowed(std::string_view origin, std::string_view allowed) {
         std::string_view name, port;
         return SplitHostPort(rest, &name, &port) && IsLoopbackName(name);
     }
-    for (std::string_view entry : Words(allowed))
+    for (std::string_view entry : jzutil::SplitWords(allowed))
         if (entry == "*" || entry == origin) return true;
     return false;
 }
@@ -85,7 +73,7 @@ bool HostAllowed(std::string_view host, std::string_view allowed) {
     std::string_view name, port;
     if (!SplitHostPort(host, &name, &port)) return false;
     if (allowed.empty()) return IsLoopbackName(name);
-    for (std::string_view entry : Words(allowed)) {
+    for (std::string_view entry : jzutil::SplitWords(allowed)) {
         if (entry == "*") return true;
         std::string_view entry_name, entry_port;
         if (!SplitHostPort(entry, &entry_name, &entry_port)) continue;

@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
-struct JsonDeleter {
-    void operator()(cJSON* json) const { cJSON_Delete(json); }
-};
-using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+#include "jzutil/JsonPtr.h"
 
-struct JsonTextDeleter {
-    void operator()(char* text) const { cJSON_free(text); }
-};
-using JsonText = std::unique_ptr<char, JsonTextDeleter>;
+using jzutil::JsonPtr;
+using jzutil::JsonText;
 
 std::optional<std::string> JsonString(const cJSON* object, const char* key);
 // A number's integer value, the fraction dropped (saturating at the int range).

@@ -1,11 +1,11 @@
-// Owns a file descriptor.
+// Owns a file descriptor: closed when the owner goes or takes another.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace vscanner {
+namespace jzutil {
 
 class UniqueFd {
   public:
@@ -31,4 +31,4 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-}  // namespace vscanner
+}  // namespace jzutil
