@@ -10,8 +10,6 @@
 #include "device/SaneApi.h"
 #include "store/DeviceParamsTable.h"
 
-namespace ver_2 {
-
 namespace {
 
 constexpr double kFixedScale = 65536.0;
@@ -324,5 +322,3 @@ std::vector<DeviceParam> DeviceParamsFromJson(const cJSON* request) {
     }
     return params;
 }
-
-}  // namespace ver_2

@@ -10,8 +10,6 @@
 #include "device/SaneApi.h"
 #include "store/Database.h"
 
-namespace ver_2 {
-
 enum DeviceParamType { kParamString = 1, kParamInt = 2, kParamDouble = 3, kParamBool = 4 };
 enum DeviceParamRange {
     kRangeNone = 0,
@@ -59,5 +57,3 @@ std::vector<DeviceParam> LoadDeviceParams(Database& db);
 cJSON* DeviceParamsToJson(const std::vector<DeviceParamGroup>& groups);
 // The `device_param` request array: objects with name and value.
 std::vector<DeviceParam> DeviceParamsFromJson(const cJSON* request);
-
-}  // namespace ver_2

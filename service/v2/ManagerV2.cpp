@@ -11,7 +11,7 @@ const std::string& ErrorText() {
 }
 
 ManagerV2::ManagerV2(JzPump pump, SaneApi& sane)
-    : pump_(pump), sane_(sane), config_(ReadGlobalConfig()) {
+    : pump_(pump), config_(ReadGlobalConfig()), host_(sane, db_) {
     OpenStore();
 }
 

@@ -19,6 +19,7 @@
 #include "device/DeviceParams.h"
 #include "device/SaneApi.h"
 #include "device/SaneEvents.h"
+#include "device/SaneHost.h"
 #include "files/GlobalConfig.h"
 #include "files/SavedFiles.h"
 #include "store/Database.h"
@@ -93,14 +94,14 @@ class ManagerV2 : public Manager, private SaneEventSink {
     int GetDeviceNameList(std::vector<std::string>* names, std::string* err);
     int OpenDevice(const std::string& name, std::string* err);
     int CloseDevice(std::string* err);
-    bool initialised() const { return initialised_; }
-    bool device_open() const { return open_; }
-    const std::string& device_name() const { return device_name_; }
+    bool initialised() const { return host_.initialised(); }
+    bool device_open() const { return host_.open(); }
+    const std::string& device_name() const { return host_.name(); }
     // The DeviceLeft message: closes the open device when it is the one that left.
     void OnDeviceLeft(const std::string& name);
 
     // ---- device parameters (service thread)
-    const std::vector<DeviceParamGroup>& device_params() const { return params_; }
+    const std::vector<DeviceParamGroup>& device_params() const { return host_.params(); }
     int SetDeviceParams(const std::vector<DeviceParam>& params, std::string* err);
     int ResetDeviceParams(std::string* err);
 
@@ -130,18 +131,17 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void OnPage(const sane_image& page) override;
     void OnScanEnded(const std::string& message, bool failed) override;
     void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);
-    void RefreshDeviceParams();
     void EndScan();
 
     void OpenStore();
 
     JzPump pump_;
-    SaneApi& sane_;
     JzLockOwner lock_;
     GlobalConfig config_;
     Database db_;
     std::string current_batch_;
     SavedFiles saved_files_{db_};
+    SaneHost host_;
 
     // Under the lock: receivers, the session and known names (also used by the
     // backend's threads).
@@ -150,11 +150,6 @@ class ManagerV2 : public Manager, private SaneEventSink {
     ScannedImageReceiver* image_receiver_ = nullptr;
     std::vector<std::string> known_devices_;
     // Service thread only.
-    bool initialised_ = false;
-    bool open_ = false;
-    SaneDevice device_;
-    std::string device_name_;
-    std::vector<DeviceParamGroup> params_;
     bool scanning_ = false;
     // Read by the page path under the lock; written under the lock.
     bool blank_check_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/PumpMessages.h"
-#include "core/util/CodePage.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
@@ -38,25 +37,21 @@ void ManagerV2::ResetSession() {
 
 int ManagerV2::InitDevice(std::string* err) {
     *err = ErrorText();
-    if (initialised_) return -1;
-    if (sane_.Init(DeliverSaneEvent, static_cast<SaneEventSink*>(this)) != SANE_STATUS_GOOD)
-        return -1;
-    initialised_ = true;
+    if (host_.Init(this) != 0) return -1;
     err->clear();
     return 0;
 }
 
 int ManagerV2::DeinitDevice(std::string* err) {
     *err = ErrorText();
-    if (!initialised_) return -1;
+    if (!host_.initialised()) return -1;
     std::string ignored;
-    CloseDevice(&ignored);
-    sane_.Exit();
+    StopScan(&ignored);
+    host_.Exit();
     {
         JzLockGuard guard(lock_);
         known_devices_.clear();
     }
-    initialised_ = false;
     err->clear();
     return 0;
 }
@@ -64,7 +59,7 @@ int ManagerV2::DeinitDevice(std::string* err) {
 int ManagerV2::GetDeviceNameList(std::vector<std::string>* names, std::string* err) {
     *err = ErrorText();
     names->clear();
-    if (!initialised_) return -1;
+    if (!host_.initialised()) return -1;
     JzLockGuard guard(lock_);
     *names = known_devices_;
     err->clear();
@@ -73,57 +68,38 @@ int ManagerV2::GetDeviceNameList(std::vector<std::string>* names, std::string* e
 
 int ManagerV2::OpenDevice(const std::string& name, std::string* err) {
     *err = ErrorText();
-    if (!initialised_ || open_) return -1;
-    SANE_Handle handle = nullptr;
-    if (sane_.Open(name.c_str(), &handle) != SANE_STATUS_GOOD) return -1;
-    device_ = {&sane_, handle};
-    std::vector<DeviceParam> saved = LoadDeviceParams(db_);
-    ApplyDeviceParams(device_, saved);
-    device_name_ = name;
-    open_ = true;
-    RefreshDeviceParams();
-    JzBase_WriteInfo(8, "open device success, name=%s", Utf8ToSystem(name).c_str());
+    if (host_.Open(name) != 0) return -1;
     err->clear();
     return 0;
 }
 
 int ManagerV2::CloseDevice(std::string* err) {
     *err = ErrorText();
-    if (!open_) return -1;
+    if (!host_.open()) return -1;
     std::string ignored;
     StopScan(&ignored);
-    sane_.Close(device_.handle);
-    device_ = {};
-    device_name_.clear();
-    params_.clear();
-    open_ = false;
+    host_.Close();
     err->clear();
     return 0;
 }
 
 void ManagerV2::OnDeviceLeft(const std::string& name) {
     std::string ignored;
-    if (open_ && name == device_name_) CloseDevice(&ignored);
-}
-
-void ManagerV2::RefreshDeviceParams() {
-    if (ReadDeviceParams(device_, &params_) == 0) SaveDeviceParams(db_, params_);
+    if (host_.open() && name == host_.name()) CloseDevice(&ignored);
 }
 
 int ManagerV2::SetDeviceParams(const std::vector<DeviceParam>& params, std::string* err) {
     *err = ErrorText();
-    if (!open_ || scanning_) return -1;
-    int ret = ApplyDeviceParams(device_, params);
-    RefreshDeviceParams();
+    if (!host_.open() || scanning_) return -1;
+    int ret = host_.SetParams(params);
     if (ret == 0) err->clear();
     return ret;
 }
 
 int ManagerV2::ResetDeviceParams(std::string* err) {
     *err = ErrorText();
-    if (!open_ || scanning_) return -1;
-    int ret = PressResetButton(device_);
-    RefreshDeviceParams();
+    if (!host_.open() || scanning_) return -1;
+    int ret = host_.ResetParams();
     if (ret == 0) err->clear();
     return ret;
 }

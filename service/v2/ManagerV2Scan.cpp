@@ -15,9 +15,9 @@ namespace ver_2 {
 
 int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
     *err = ErrorText();
-    if (!open_ || scanning_) return -1;
+    if (!host_.open() || scanning_) return -1;
     int dpi = 0;
-    FindIntParam(params_, "分辨率", &dpi);
+    FindIntParam(host_.params(), "分辨率", &dpi);
     JzEvent finished = nullptr;
     if (JzBase_CreateEvent(0, 0, &finished) != 0) return -1;
     {
@@ -27,7 +27,7 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
         scan_dpi_ = dpi;
     }
     scan_finished_.store(finished);
-    if (sane_.Start(device_.handle) != SANE_STATUS_GOOD) {
+    if (host_.Start() != SANE_STATUS_GOOD) {
         scan_finished_.store(nullptr);
         JzBase_DestroyEvent(finished);
         JzLockGuard guard(lock_);
@@ -40,7 +40,7 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
 }
 
 void ManagerV2::EndScan() {
-    sane_.Cancel(device_.handle);
+    host_.Cancel();
     JzEvent finished = scan_finished_.load();
     JzBase_WaitEvent(finished);
     scan_finished_.store(nullptr);
