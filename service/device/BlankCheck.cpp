@@ -1,9 +1,14 @@
 #include "device/BlankCheck.h"
 
+#include "JzImgProc.h"
+
 namespace ver_2 {
 
-// The check needs the image processing library; until it is there every page
-// counts as not blank, so no page is ever dropped or marked by mistake.
-bool PageIsBlank(JzImage) { return false; }
+// A page the check cannot judge counts as not blank, so it is never marked
+// by mistake.
+bool PageIsBlank(JzImage image) {
+    int blank = 0;
+    return JzImgProc_ImageBlankCheck(image, nullptr, &blank) == 0 && blank != 0;
+}
 
 }  // namespace ver_2

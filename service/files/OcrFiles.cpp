@@ -1,9 +1,15 @@
 #include "files/OcrFiles.h"
 
+#include "JzImgProc.h"
+
 namespace ver_2 {
 
-// Text recognition comes with the image processing library; until it is
-// there these formats fail cleanly instead of writing a document without text.
-int WriteOcrFile(JzImage, const std::string&) { return -1; }
+int WriteOcrFile(JzImage image, const std::string& path) {
+    JzOCRMgr manager = nullptr;
+    if (JzImgProc_CreateOCRMgr(&manager) != 0 || !manager) return -1;
+    int rc = JzImgProc_ImageOCRToFile(manager, image, 0, path.c_str());
+    JzImgProc_DestroyOCRMgr(manager);
+    return rc == 0 ? 0 : -1;
+}
 
 }  // namespace ver_2

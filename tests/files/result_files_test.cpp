@@ -197,7 +197,9 @@ TEST_F(ResultFiles, SaveImageFileInEveryFormatIsReadByIndependentTools) {
     }
 }
 
-TEST_F(ResultFiles, QualitySettingReachesTheJpegAndOcrFormatsFailCleanly) {
+// Recognition itself is tested with the image library and through the
+// service; here the OCR formats meet missing recognition data.
+TEST_F(ResultFiles, QualitySettingReachesTheJpegAndOcrFormatsFailCleanlyWithoutData) {
     JzImage image = Page(4, true);
     std::string low, high;
     config_.image_jpeg_quality = 5;
@@ -205,11 +207,19 @@ TEST_F(ResultFiles, QualitySettingReachesTheJpegAndOcrFormatsFailCleanly) {
     config_.image_jpeg_quality = 100;
     ASSERT_EQ(SaveImageFile(config_, image, false, &high), 0);
     EXPECT_LT(fs::file_size(low) * 2, fs::file_size(high));
+    const char* old = getenv("TESSDATA_PREFIX");
+    std::string saved = old ? old : "";
+    setenv("TESSDATA_PREFIX", dir_.c_str(), 1);
     for (const char* format : {"ocr-pdf", "ocr-ofd"}) {
         config_.image_format = format;
         std::string path = "unchanged";
         EXPECT_EQ(SaveImageFile(config_, image, false, &path), -1);
         EXPECT_EQ(path, "");
+    }
+    if (old) {
+        setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+    } else {
+        unsetenv("TESSDATA_PREFIX");
     }
     JzBase_DestroyImage(image);
 }
