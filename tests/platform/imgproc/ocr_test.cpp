@@ -41,7 +41,7 @@ Image Page(const std::vector<std::string>& lines, const char* family, double pt 
     pagetest::PageSpec spec;
     spec.width_mm = 180;
     spec.height_mm = 120;
-    spec.dpi = 200;
+    spec.dpi = 150;
     spec.left_mm = 12;
     spec.top_mm = 12;
     spec.font_pt = pt;

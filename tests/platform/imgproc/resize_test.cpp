@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "JzImgProc.h"
 #include "page_fixture.h"
 
@@ -18,18 +20,21 @@ double MeanLevel(JzImage image) {
     return sum / (double(info.width) * info.height);
 }
 
-// One-pixel black and white stripes: sampling would give solid black or
-// white (aliasing); averaging gives mid-grey everywhere, give or take the
-// share of a stripe a cell boundary cuts (1 in 14.6 columns here).
+// One-pixel black and white stripes, eight to a thumbnail pixel: sampling
+// would give solid black or white (aliasing); averaging gives mid-grey.
 TEST(Resize, DownscaleAveragesFineDetail) {
     for (uint32_t type : {JZ_IMAGE_RGB, JZ_IMAGE_GRAY, JZ_IMAGE_BW}) {
         SCOPED_TRACE(type);
-        Image stripes = pagetest::Plain(2480, 3508, type, 255);
-        for (int x = 0; x < 2480; x += 2) pagetest::FillRect(stripes.get(), x, 0, x + 1, 3508, 0);
+        Image stripes = pagetest::Plain(1360, 1920, type, 255);
+        pagetest::FillRect(stripes.get(), 0, 0, 1360, 1, 0);
+        for (int x = 1; x < 1360; x += 2) pagetest::FillRect(stripes.get(), x, 0, x + 1, 1, 255);
+        for (uint32_t y = 1; y < 1920; ++y)
+            std::memcpy(Row(stripes.get(), y), Row(stripes.get(), 0),
+                        imgtest::Info(stripes.get()).stride);
         Image thumb = pagetest::Plain(170, 240, JZ_IMAGE_GRAY, 0);
         ASSERT_EQ(0, JzImgProc_ResizeImage(stripes.get(), thumb.get(), 1));
         for (uint32_t y = 0; y < 240; y += 17)
-            for (uint32_t x = 0; x < 170; x += 13) ASSERT_NEAR(127, Row(thumb.get(), y)[x], 9);
+            for (uint32_t x = 0; x < 170; x += 13) ASSERT_NEAR(127, Row(thumb.get(), y)[x], 2);
     }
 }
 
