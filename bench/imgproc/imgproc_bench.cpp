@@ -9,6 +9,7 @@
 // The OCR figures take seconds per page and run few iterations, in wall time
 // (the command's work happens in a child process).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -140,7 +141,11 @@ void BM_OcrToPdf_Ours(benchmark::State& state) {
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_OcrToPdf_Ours)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OcrToPdf_Ours)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Bounded work: an empty page ends at once (the engines already loaded).
 void BM_OcrToPdf_EmptyPage(benchmark::State& state) {
@@ -160,8 +165,19 @@ void BM_OcrToPdf_Ref_TesseractCommand(benchmark::State& state) {
     JzImgFmt_SaveImage(TextPage().get(), JZ_FMT_PNG, nullptr, png.c_str());
     std::string command =
         "tesseract '" + png + "' '" + base + "' -l chi_sim+eng --dpi 300 pdf >/dev/null 2>&1";
+    // The command's processor time, comparable with the CPU column of ours
+    // when the machine is busy and wall times wander.
+    auto child_seconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    double before = child_seconds();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("tesseract failed");
+    state.counters["command_cpu_ms"] =
+        benchmark::Counter((child_seconds() - before) * 1000 / double(state.iterations()));
     std::filesystem::remove(png);
     std::filesystem::remove(base + ".pdf");
 }
