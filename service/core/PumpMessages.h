@@ -26,6 +26,7 @@ enum PumpMsgKind : uint32_t {
     SaveFileAdded = 5,
     UserCommand = 7,
     UserSend = 8,
+    UserUpgraded = 9,
 };
 
 struct AcceptedConnection {
@@ -36,6 +37,12 @@ struct AcceptedConnection {
 };
 
 struct UserDisconnectedMsg {
+    WebServer* server;
+    int32_t user_id;
+};
+
+// Payload of UserUpgraded: the user completed an allowed opening handshake.
+struct UserUpgradedMsg {
     WebServer* server;
     int32_t user_id;
 };

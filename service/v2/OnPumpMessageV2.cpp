@@ -24,10 +24,18 @@ ver_2::WSUser* FindWSUser(WebServer* server, int32_t id) {
     return static_cast<ver_2::WSUser*>(server->FindUser(id));
 }
 
+void HandleUserUpgraded(const JzMsg* msg) {
+    auto payload = TakePayload<UserUpgradedMsg>(msg);
+    static_cast<ver_2::WSServer*>(payload->server)->OnUpgraded(payload->user_id);
+}
+
 void HandleUserCommand(const JzMsg* msg) {
     auto payload = TakePayload<UserBytesMsg>(msg);
-    if (ver_2::WSUser* user = FindWSUser(payload->server, payload->user_id))
-        user->HandleCommand(payload->bytes.data(), payload->bytes.size());
+    ver_2::WSUser* user = FindWSUser(payload->server, payload->user_id);
+    if (!user) return;
+    // Only the client is served; a refused connection's commands are dropped.
+    if (user->active()) user->HandleCommand(payload->bytes.data(), payload->bytes.size());
+    user->CommandDone(payload->bytes.size());
 }
 
 void HandleUserSend(const JzMsg* msg) {
@@ -63,7 +71,7 @@ const KindHandler kHandlers[] = {
     {UserConnected, HandleUserConnected}, {UserDisconnected, HandleUserDisconnected},
     {DeviceLeft, HandleDeviceLeft},       {ScanFinished, HandleScanFinished},
     {SaveFileAdded, HandleSaveFileAdded}, {UserCommand, HandleUserCommand},
-    {UserSend, HandleUserSend},
+    {UserSend, HandleUserSend},           {UserUpgraded, HandleUserUpgraded},
 };
 
 }  // namespace

@@ -1,4 +1,7 @@
 // The WebSocket server of protocol version 2: at most one client at a time.
+// Every connection gets a WSUser that reads its opening handshake; only one
+// that completes an allowed handshake can become the client, so an idle or
+// refused connection never holds the client slot.
 #pragma once
 
 #include "core/net/WebServer.h"
@@ -13,6 +16,9 @@ class WSServer : public WebServer {
     WSServer(JzPump pump, ManagerV2* manager, const ConnectSettings& settings);
 
     void OnAccept(AcceptedConnection& connection) override;
+    // Service thread: the user completed an allowed handshake; it becomes
+    // the client unless another one is connected.
+    void OnUpgraded(int32_t user_id);
 
     ManagerV2* manager_v2() const { return manager_v2_; }
     const ConnectSettings& settings() const { return settings_; }

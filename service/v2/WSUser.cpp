@@ -41,33 +41,27 @@ std::string HeaderForLog(const std::string& header) {
     return out;
 }
 
-class PostingSink : public FrameDecoder::Sink {
-  public:
-    explicit PostingSink(WSUser& user) : user_(user) {}
-    void OnPing() override {
-        static const uint8_t kPong[2] = {0x8A, 0x00};
-        user_.Send(kPong, sizeof kPong);
-    }
-    bool OnMessage(std::vector<uint8_t>&& message) override {
-        auto payload = std::make_unique<UserBytesMsg>(
-            UserBytesMsg{user_.server(), user_.id(), std::move(message)});
-        PostOwned(user_.server()->pump(), UserCommand, std::move(payload));
-        return true;
-    }
-
-  private:
-    WSUser& user_;
-};
+// Commands that may wait for the service thread before reading pauses.
+constexpr int kMaxPendingCommands = 16;
 
 }  // namespace
 
 WSUser::WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
                Socket socket)
     : WebUser(server, id, std::move(peer_address), peer_port, std::move(socket)),
-      ws_server_(server) {}
+      ws_server_(server),
+      decoder_(server->settings().max_message_bytes) {}
 
 WSUser::~WSUser() {
+    if (upgraded_) {
+        // The service stops: say so (RFC 6455 section 7.4.1), so that the
+        // page sees a clean close instead of a broken connection.
+        std::vector<uint8_t> bye = CloseFrame(1001, "service stopping");
+        BeginClose(bye.data(), bye.size(), true);
+        JoinThread();
+    }
     StopThread();
+    if (!active_) return;
     // A client that goes away takes the device layer with it: the scan
     // stops, the device closes and the backend exits.
     ManagerV2* manager = ws_server_->manager_v2();
@@ -85,8 +79,8 @@ bool WSUser::Handshake(const std::string& header) {
     if (!refused.empty()) {
         JzBase_WriteInfo(8, "refused WebSocket handshake from %s:%u: %s", peer_address().c_str(),
                          peer_port(), refused.c_str());
-        Send(kForbiddenResponse, strlen(kForbiddenResponse));
-        return false;
+        BeginClose(kForbiddenResponse, strlen(kForbiddenResponse), false);
+        return true;
     }
     std::string key = GetHeader(request.headers, "Sec-WebSocket-Key");
     if (key.empty()) return false;
@@ -94,46 +88,85 @@ bool WSUser::Handshake(const std::string& header) {
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Accept:" +
         WebSocketAccept(key) + "\r\n\r\n";
-    return Send(response.data(), response.size());
+    if (!Send(response.data(), response.size())) return false;
+    HandshakeDone();
+    upgraded_ = true;
+    // Commands posted after this message find the decision made.
+    return PostOwned(server()->pump(), UserUpgraded,
+                     std::make_unique<UserUpgradedMsg>(UserUpgradedMsg{server(), id()}));
 }
 
 void WSUser::ThreadFunc() {
     JzBase_WriteInfo(8, "WSUser::ThreadFunc");
-    ReadUntilEnd();
+    Serve();
     PostDisconnect();
 }
 
-void WSUser::ReadUntilEnd() {
-    HeaderBlockScanner scanner;
-    FrameDecoder decoder(ws_server_->settings().max_message_bytes);
-    PostingSink sink(*this);
-    bool framing = false;
-    std::vector<uint8_t> buf(64 * 1024);
-    for (;;) {
-        ssize_t n = recv(socket_fd(), buf.data(), buf.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 1) return;
-        size_t i = 0;
-        size_t len = static_cast<size_t>(n);
-        // Bytes after the handshake block in the same receive are frame bytes.
-        while (!framing && i < len) {
-            HeaderBlockScanner::Step step = scanner.Feed(buf[i++]);
-            if (step == HeaderBlockScanner::Step::TooLarge) {
-                JzBase_WriteInfo(8, "handshake header too large from %s", peer_address().c_str());
-                return;
-            }
-            if (step == HeaderBlockScanner::Step::Complete) {
-                if (!Handshake(scanner.block())) return;
-                scanner.Reset();
-                framing = true;
-            }
+bool WSUser::OnReceived(const uint8_t* data, size_t len) {
+    size_t i = 0;
+    // Bytes after the handshake block in the same receive are frame bytes.
+    while (!framing_ && i < len) {
+        if (closing()) return true;  // refused: only the answer is left to write
+        HeaderBlockScanner::Step step = scanner_.Feed(data[i++]);
+        if (step == HeaderBlockScanner::Step::TooLarge) {
+            JzBase_WriteInfo(8, "handshake header too large from %s", peer_address().c_str());
+            return false;
         }
-        if (framing && i < len && !decoder.Feed(buf.data() + i, len - i, sink)) {
-            if (strcmp(decoder.error(), "close frame") != 0)
-                JzBase_WriteInfo(8, "WebSocket client %d disconnected: %s", id(), decoder.error());
-            return;
+        if (step == HeaderBlockScanner::Step::Complete) {
+            if (!Handshake(scanner_.block())) return false;
+            scanner_.Reset();
+            framing_ = !closing();
         }
     }
+    if (framing_ && i < len && !decoder_.Feed(data + i, len - i, *this)) {
+        JzBase_WriteInfo(8, "WebSocket client %d disconnected: %s", id(), decoder_.error());
+        return false;
+    }
+    return true;
+}
+
+bool WSUser::WantsInput() const {
+    return pending_commands_ < kMaxPendingCommands &&
+           pending_bytes_ < ws_server_->settings().max_message_bytes;
+}
+
+void WSUser::OnPing() {
+    static const uint8_t kPong[2] = {0x8A, 0x00};
+    Send(kPong, sizeof kPong);
+}
+
+bool WSUser::OnMessage(std::vector<uint8_t>&& message) {
+    if (closing()) return true;  // nothing more is answered
+    size_t len = message.size();
+    pending_commands_ += 1;
+    pending_bytes_ += len;
+    auto payload = std::make_unique<UserBytesMsg>(UserBytesMsg{server(), id(), std::move(message)});
+    if (!PostOwned(server()->pump(), UserCommand, std::move(payload))) {
+        pending_commands_ -= 1;
+        pending_bytes_ -= len;
+    }
+    return true;
+}
+
+void WSUser::OnClose(uint16_t code) {
+    // Answer with the same code (RFC 6455 section 5.5.1); when the close was
+    // ours, this is the answer we waited for.
+    std::vector<uint8_t> answer = CloseFrame(code, "");
+    BeginClose(answer.data(), answer.size(), false);
+    PeerClosed();
+}
+
+void WSUser::CommandDone(size_t len) {
+    pending_commands_ -= 1;
+    pending_bytes_ -= len;
+    Wake();
+}
+
+void WSUser::Refuse() {
+    JzBase_WriteInfo(8, "refused WebSocket client %d from %s:%u: another client is connected", id(),
+                     peer_address().c_str(), peer_port());
+    std::vector<uint8_t> frame = CloseFrame(1013, "another client is connected");
+    BeginClose(frame.data(), frame.size(), true);
 }
 
 bool WSUser::SendText(const char* text, size_t len) {

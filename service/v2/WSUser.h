@@ -2,14 +2,19 @@
 // 4.2), then frames decoded into whole messages that are posted to the pump
 // as commands. Replies and events are written as unmasked text frames.
 //
-// States: handshake -> frames -> ended. The connection thread only reads,
-// answers pings and posts; commands run on the service thread.
+// States: handshake -> frames -> closing -> ended. The connection thread
+// only reads, answers pings and closes, and posts; commands run on the
+// service thread. A connection becomes the client only when the service
+// thread accepts it after its allowed handshake (WSServer::OnUpgraded).
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
+#include "core/net/HttpRequest.h"
 #include "core/net/WebServer.h"
+#include "core/websocket/WebSocketFrames.h"
 #include "v2/Command.h"
 #include "v2/ManagerV2.h"
 
@@ -23,7 +28,8 @@ class ManagerV2;
 class WSUser : public WebUser,
                public DeviceEventReceiver,
                public ScannedImageReceiver,
-               public ReplySink {
+               public ReplySink,
+               private FrameDecoder::Sink {
   public:
     WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
            Socket socket);
@@ -33,6 +39,15 @@ class WSUser : public WebUser,
 
     // Service thread: runs one command message.
     void HandleCommand(const uint8_t* bytes, size_t len);
+    // Service thread: a posted command of len bytes was handled or dropped,
+    // so the connection may read more.
+    void CommandDone(size_t len);
+    // Service thread: this connection is the client (events go to it).
+    void Activate() { active_ = true; }
+    bool active() const { return active_; }
+    // Service thread: tells the peer that another client is connected and
+    // closes the connection.
+    void Refuse();
     // Writes one text frame; false for an empty text or a broken connection.
     bool SendText(const char* text, size_t len) override;
     // Any thread: copies the text and posts it to be sent by the service thread.
@@ -45,11 +60,26 @@ class WSUser : public WebUser,
   private:
     void PostEvent(JsonPtr event);
     // Handshake, then frames, until the peer closes or breaks the protocol.
-    void ReadUntilEnd();
-    // Answers the upgrade request; false ends the connection.
+    bool OnReceived(const uint8_t* data, size_t len) override;
+    bool WantsInput() const override;
+    // Answers the upgrade request (or refuses it); false ends the connection.
     bool Handshake(const std::string& header);
+    // Frames from the peer (connection thread).
+    void OnPing() override;
+    bool OnMessage(std::vector<uint8_t>&& message) override;
+    void OnClose(uint16_t code) override;
 
     WSServer* ws_server_;
+    // Connection thread.
+    HeaderBlockScanner scanner_;
+    FrameDecoder decoder_;
+    bool framing_ = false;
+    // Commands posted and not yet handled: reading pauses at the bound, so a
+    // client that floods commands is held back by TCP instead of memory.
+    std::atomic<int> pending_commands_{0};
+    std::atomic<uint64_t> pending_bytes_{0};
+    std::atomic<bool> upgraded_{false};
+    bool active_ = false;  // service thread
 };
 
 }  // namespace ver_2

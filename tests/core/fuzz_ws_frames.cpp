@@ -10,6 +10,7 @@ namespace {
 struct NullSink : FrameDecoder::Sink {
     void OnPing() override {}
     bool OnMessage(std::vector<uint8_t>&&) override { return true; }
+    void OnClose(uint16_t) override {}
 };
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 struct Recorder : FrameDecoder::Sink {
     int pings = 0;
     std::vector<std::string> messages;
+    std::vector<uint16_t> closes;
     void OnPing() override { ++pings; }
+    void OnClose(uint16_t code) override { closes.push_back(code); }
     bool OnMessage(std::vector<uint8_t>&& m) override {
         messages.emplace_back(m.begin(), m.end());
         return true;
@@ -102,7 +104,8 @@ TEST(FrameDecoder, ProtocolViolationsEndTheConnection) {
         {"reserved opcode", Frame(0x83, "hi")},
         {"fragmented ping", Frame(0x09, "")},
         {"empty data frame", Frame(0x81, "")},
-        {"close", Frame(0x88, "")},
+        {"close with a one-byte body", Frame(0x88, "x")},
+        {"unmasked close", Frame(0x88, "", 0)},
         {"zero 16-bit length", {0x81, 0xFE, 0x00, 0x00}},
         {"64-bit length over 4 GiB", {0x81, 0xFF, 0, 0, 0, 1, 0, 0, 0, 1}},
         {"over the message bound", Frame(0x81, std::string(2000, 'a'))},
@@ -119,6 +122,35 @@ TEST(FrameDecoder, ProtocolViolationsEndTheConnection) {
     auto rest = Frame(0x80, std::string(600, 'b'));  // the assembled message passes the bound
     ASSERT_TRUE(FeedAll(d, part, r));
     EXPECT_FALSE(FeedAll(d, rest, r));
+}
+
+TEST(FrameDecoder, CloseFrameReportsItsCodeAndEndsDecoding) {
+    struct Case {
+        const char* name;
+        std::string body;
+        uint16_t code;
+    } cases[] = {
+        {"no body", "", 1005},
+        {"code only", std::string("\x03\xe8", 2), 1000},
+        {"code and reason", std::string("\x03\xe9") + "going away", 1001},
+    };
+    for (const Case& c : cases) {
+        FrameDecoder d(1024);
+        Recorder r;
+        std::vector<uint8_t> bytes = Frame(0x88, c.body);
+        auto after = Frame(0x81, "ignored");
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        for (uint8_t byte : bytes) ASSERT_TRUE(d.Feed(&byte, 1, r)) << c.name;
+        EXPECT_EQ(r.closes, std::vector<uint16_t>{c.code}) << c.name;
+        EXPECT_TRUE(r.messages.empty()) << c.name;
+    }
+}
+
+TEST(CloseFrame, CodeAndReasonOrEmpty) {
+    EXPECT_EQ(CloseFrame(1005, "ignored"), (std::vector<uint8_t>{0x88, 0x00}));
+    EXPECT_EQ(CloseFrame(1013, "busy"),
+              (std::vector<uint8_t>{0x88, 6, 0x03, 0xF5, 'b', 'u', 's', 'y'}));
+    EXPECT_EQ(CloseFrame(1000, std::string(200, 'r')).size(), 2u + 125u);
 }
 
 }  // namespace

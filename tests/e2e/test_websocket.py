@@ -73,7 +73,6 @@ def test_masked_empty_ping_gets_an_empty_pong(scanhost):
     pytest.param(masked(0x89, b"x"), id="ping-with-data"),
     pytest.param(masked(0xC1, b"hi"), id="reserved-bit"),
     pytest.param(masked(0x81, b""), id="zero-length"),
-    pytest.param(masked(0x88, b""), id="close"),
     pytest.param(masked(0x81, length=300 * 1024 * 1024), id="oversized"),
 ])
 def test_protocol_violation_disconnects_silently_and_next_client_is_served(scanhost, frame):
@@ -93,19 +92,6 @@ def test_protocol_violation_disconnects_silently_and_next_client_is_served(scanh
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.05)
-
-
-def test_second_client_is_refused_until_the_first_leaves(scanhost):
-    first = scanhost.ws()
-    second = RawClient(scanhost.port)
-    second.send(b"GET / HTTP/1.1\r\n")
-    assert second.closed_without_frame()
-    second.close()
-    assert first.command("get_global_config")["ret"] == 0  # the first is unaffected
-    first.close()
-    time.sleep(0.2)
-    with scanhost.ws() as ws:
-        assert ws.command("get_global_config")["ret"] == 0
 
 
 def test_large_message_round_trip(scanhost):

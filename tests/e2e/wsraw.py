@@ -81,6 +81,24 @@ class RawClient:
             n = struct.unpack(">Q", ext)[0]
         return head, self.read_exact(n)
 
+    def read_close(self):
+        """Reads one frame that must be a close; returns (code, reason)."""
+        head, body = self.read_frame()
+        assert head[0] == 0x88, f"expected a close frame, got {head!r} {body[:60]!r}"
+        if not body:
+            return None, ""
+        return struct.unpack(">H", body[:2])[0], body[2:].decode()
+
+    def at_end(self, timeout=5):
+        """True when the server ends the TCP connection within timeout."""
+        self.sock.settimeout(timeout)
+        try:
+            return self.sock.recv(1) == b""
+        except ConnectionResetError:
+            return True
+        except socket.timeout:
+            return False
+
     def closed_without_frame(self, timeout=5):
         """True when the server ends the connection without sending anything."""
         self.sock.settimeout(timeout)

@@ -33,33 +33,26 @@ void Socket::Close() {
     }
 }
 
-bool Socket::SendAll(const void* data, size_t len) {
-    const char* p = static_cast<const char*>(data);
-    while (len > 0) {
-        ssize_t n = send(fd_, p, len, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool Socket::SendAll2(const void* a, size_t a_len, const void* b, size_t b_len) {
+long Socket::SendNow(const void* a, size_t a_len, const void* b, size_t b_len) {
     iovec iov[2] = {{const_cast<void*>(a), a_len}, {const_cast<void*>(b), b_len}};
     msghdr msg{};
     msg.msg_iov = iov;
-    msg.msg_iovlen = 2;
-    ssize_t n;
-    do {
-        n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return false;
-    size_t sent = static_cast<size_t>(n);
-    if (sent < a_len)
-        return SendAll(static_cast<const char*>(a) + sent, a_len - sent) && SendAll(b, b_len);
-    sent -= a_len;
-    return SendAll(static_cast<const char*>(b) + sent, b_len - sent);
+    msg.msg_iovlen = b_len > 0 ? 2 : 1;
+    for (;;) {
+        ssize_t n = sendmsg(fd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+long Socket::ReceiveNow(void* buf, size_t len) {
+    for (;;) {
+        ssize_t n = recv(fd_, buf, len, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? -2 : -1;
+    }
 }
 
 void Socket::SetNoDelay() {

@@ -1,6 +1,8 @@
 // An owned socket descriptor.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 class Socket {
@@ -20,11 +22,14 @@ class Socket {
     // the descriptor, so the number cannot be reused while that thread runs.
     void Shutdown();
     void Close();
-    // Sends everything (MSG_NOSIGNAL: a closed peer must never raise SIGPIPE).
-    bool SendAll(const void* data, size_t len);
-    // Sends two pieces with one system call where possible, so a frame header
-    // and its body leave together instead of waiting on each other's ACK.
-    bool SendAll2(const void* a, size_t a_len, const void* b, size_t b_len);
+    // Sends what the socket takes now without waiting, two pieces in one
+    // system call (a frame header and its body leave together). Returns the
+    // bytes taken (0 when the send buffer is full), -1 when the connection
+    // broke. MSG_NOSIGNAL: a closed peer must never raise SIGPIPE.
+    long SendNow(const void* a, size_t a_len, const void* b = nullptr, size_t b_len = 0);
+    // Receives, never waiting; returns 0 at the peer's end, -1 on an error
+    // and -2 when nothing is there yet.
+    long ReceiveNow(void* buf, size_t len);
     // Small replies must not wait for delayed ACKs (Nagle).
     void SetNoDelay();
 

@@ -16,6 +16,13 @@ std::string ReadText(const std::string& file, const char* key, const std::string
     return text;
 }
 
+// A positive whole number from the "connect" section, else the default.
+int ReadPositive(const std::string& file, const char* key, int def) {
+    int value = def;
+    JzBase_GetProfileInt(file.c_str(), "connect", key, def, &value);
+    return value >= 1 ? value : def;
+}
+
 }  // namespace
 
 ConnectSettings ReadConnectSettings() {
@@ -27,5 +34,11 @@ ConnectSettings ReadConnectSettings() {
     int mib = 256;
     JzBase_GetProfileInt(file.c_str(), "connect", "maxMessageMiB", 256, &mib);
     if (mib >= 1) s.max_message_bytes = static_cast<uint64_t>(mib) * 1024 * 1024;
+    ConnectionLimits& limits = s.limits;
+    limits.handshake_timeout_ms =
+        ReadPositive(file, "handshakeTimeoutMs", limits.handshake_timeout_ms);
+    limits.send_timeout_ms = ReadPositive(file, "sendTimeoutMs", limits.send_timeout_ms);
+    limits.max_queued_send_bytes =
+        static_cast<size_t>(ReadPositive(file, "sendQueueMiB", 64)) * 1024 * 1024;
     return s;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/net/ConnectionLimits.h"
+
 // "<config folder>/<name>", e.g. ConfigFilePath("config2.ini").
 std::string ConfigFilePath(const char* name);
 
@@ -16,6 +18,7 @@ struct ConnectSettings {
     std::string allowed_hosts;
     // Bound of one WebSocket frame or message, and of one request body.
     uint64_t max_message_bytes = 256ull * 1024 * 1024;
+    ConnectionLimits limits;
 };
 
 ConnectSettings ReadConnectSettings();

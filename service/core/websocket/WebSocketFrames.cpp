@@ -22,6 +22,18 @@ size_t WriteTextFrameHeader(uint64_t n, uint8_t out[10]) {
     return 10;
 }
 
+std::vector<uint8_t> CloseFrame(uint16_t code, const std::string& reason) {
+    std::vector<uint8_t> frame{0x88, 0};
+    if (code != 1005) {
+        frame.push_back(static_cast<uint8_t>(code >> 8));
+        frame.push_back(static_cast<uint8_t>(code));
+        for (size_t i = 0; i < reason.size() && frame.size() < 2 + 125; ++i)
+            frame.push_back(static_cast<uint8_t>(reason[i]));
+    }
+    frame[1] = static_cast<uint8_t>(frame.size() - 2);
+    return frame;
+}
+
 std::string WebSocketAccept(const std::string& key) {
     static const char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     SHA1 sha;
@@ -48,6 +60,19 @@ bool FrameDecoder::StartPayload(uint64_t length) {
     return true;
 }
 
+void FrameDecoder::EndControlFrame(Sink& sink) {
+    state_ = State::Opcode;
+    if (control_opcode_ == 0x89) {
+        sink.OnPing();
+    } else if (control_opcode_ == 0x88) {
+        uint16_t code = 1005;
+        if (control_payload_.size() >= 2)
+            code = static_cast<uint16_t>(control_payload_[0] << 8 | control_payload_[1]);
+        state_ = State::Closed;
+        sink.OnClose(code);
+    }
+}
+
 bool FrameDecoder::Feed(const uint8_t* data, size_t len, Sink& sink) {
     size_t i = 0;
     while (i < len) {
@@ -56,12 +81,10 @@ bool FrameDecoder::Feed(const uint8_t* data, size_t len, Sink& sink) {
                 uint8_t b0 = data[i++];
                 switch (b0) {
                     case 0x88:
-                        return Fail("close frame");
                     case 0x89:
                     case 0x8A:
-                        control_ping_ = b0 == 0x89;
-                        state_ = State::ControlMask;
-                        mask_index_ = -1;  // the length byte comes first
+                        control_opcode_ = b0;
+                        state_ = State::ControlLength;
                         break;
                     case 0x00:
                     case 0x01:
@@ -77,19 +100,39 @@ bool FrameDecoder::Feed(const uint8_t* data, size_t len, Sink& sink) {
                 }
                 break;
             }
+            case State::ControlLength: {
+                uint8_t b1 = data[i++];
+                if (!(b1 & 0x80)) return Fail("unmasked client frame");
+                uint8_t n = b1 & 0x7f;
+                // Pings and pongs carry nothing here; a close body is a
+                // 2-byte code and an optional reason within 125 bytes.
+                bool close = control_opcode_ == 0x88;
+                if (close ? (n == 1 || n > 125) : n != 0)
+                    return Fail(close ? "bad close frame length" : "control frame not empty");
+                payload_left_ = n;
+                control_payload_.clear();
+                mask_index_ = 0;
+                state_ = State::ControlMask;
+                break;
+            }
             case State::ControlMask: {
-                uint8_t b = data[i++];
-                if (mask_index_ < 0) {
-                    if (b != 0x80) return Fail("control frame not masked or not empty");
-                    mask_index_ = 0;
-                    break;
-                }
-                if (++mask_index_ == 4) {
-                    if (control_ping_) sink.OnPing();
-                    state_ = State::Opcode;
+                mask_[mask_index_++] = data[i++];
+                if (mask_index_ < 4) break;
+                mask_index_ = 0;
+                if (payload_left_ == 0) {
+                    EndControlFrame(sink);
+                } else {
+                    state_ = State::ControlPayload;
                 }
                 break;
             }
+            case State::ControlPayload: {
+                control_payload_.push_back(data[i++] ^ mask_[control_payload_.size() & 3]);
+                if (--payload_left_ == 0) EndControlFrame(sink);
+                break;
+            }
+            case State::Closed:
+                return true;
             case State::Length: {
                 uint8_t b1 = data[i++];
                 if (!(b1 & 0x80)) return Fail("unmasked client frame");
