@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil
   sane-utils poppler-utils libtiff-tools file procps psmisc curl
+  # browser tests: Debian's chromium, driven through node (scripts/browser-deps.sh)
+  chromium nodejs
 )
 
 missing=()

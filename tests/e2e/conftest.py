@@ -6,6 +6,8 @@ never depend on each other. A scanhost that does not exit 0 on SIGTERM (a crash,
 a sanitizer report, a hang) fails the test that started it.
 """
 import asyncio
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -13,6 +15,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -256,3 +259,34 @@ def scanhost_factory(tmp_path):
 def scanhost(scanhost_factory):
     """One running scanhost with default settings."""
     return scanhost_factory()
+
+
+BROWSER_DIR = ROOT / "tests" / "browser"
+
+
+@pytest.fixture
+def web_pages():
+    """Serves tests/browser/pages over HTTP on loopback; yields the base URL
+    (an origin the service allows by default)."""
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler,
+                                directory=str(BROWSER_DIR / "pages"))
+    handler.log_message = lambda *a: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{server.server_address[1]}"
+    server.shutdown()
+    server.server_close()
+
+
+def run_in_browser(scenario, *args, timeout=120):
+    """Runs a puppeteer scenario of tests/browser in headless chromium and
+    returns the JSON object it printed (scripts/browser-deps.sh installs
+    what it needs)."""
+    proc = subprocess.run(["node", str(BROWSER_DIR / scenario), *map(str, args)],
+                          capture_output=True, text=True, timeout=timeout, cwd=BROWSER_DIR)
+    lines = proc.stdout.strip().splitlines()
+    result = json.loads(lines[-1]) if lines else {}
+    assert proc.returncode == 0 and "error" not in result, (
+        f"{scenario} failed ({proc.returncode}): {result.get('error')}\n{proc.stderr[-3000:]}")
+    return result
