@@ -1,7 +1,9 @@
 // The connection server framework shared by every protocol server.
 //
 // Which thread runs what (service, accept and connection threads) and who
-// may wait for whom: core/THREADS.md.
+// may wait for whom: core/THREADS.md. Sends never wait for a peer: what the
+// socket does not take at once waits in the user's send queue, within the
+// bounds of ConnectionLimits.
 #pragma once
 
 #include <chrono>
