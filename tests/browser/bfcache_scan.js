@@ -9,7 +9,12 @@ const { runScenario } = require('./lib/launch');
 const [base, port] = process.argv.slice(2);
 
 async function waitFor(page, condition, timeoutMs) {
-  await page.waitForFunction(condition, { timeout: timeoutMs, polling: 100 });
+  try {
+    await page.waitForFunction(condition, { timeout: timeoutMs, polling: 100 });
+  } catch (err) {
+    const state = await page.evaluate(() => JSON.stringify(window.scan));
+    throw new Error(`${err.message}; page state: ${state}`);
+  }
 }
 
 runScenario(async (browser) => {

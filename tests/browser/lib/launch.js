@@ -26,12 +26,20 @@ async function launchBrowser() {
     headless: true,
     args: [...FLAGS, `--user-data-dir=${profile}`],
   });
-  browser.on('disconnected', () => fs.rmSync(profile, { recursive: true, force: true }));
+  browser.on('disconnected', () => {
+    // The browser's helpers may still be writing their cache as it goes.
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (err) {
+      process.stderr.write(`profile ${profile} left behind: ${err.message}\n`);
+    }
+  });
   return browser;
 }
 
 // Runs body(browser) and prints its result as one JSON line for the caller;
-// any failure prints {"error": ...} and exits non-zero. The browser is
+// any failure prints {"error": ...} and exits non-zero (exitCode, not
+// process.exit, so that the line reaches a piped stdout). The browser is
 // always closed.
 function runScenario(body) {
   (async () => {
@@ -43,8 +51,8 @@ function runScenario(body) {
       await browser.close();
     }
   })().catch((err) => {
-    process.stdout.write(JSON.stringify({ error: String(err && err.stack || err) }) + '\n');
-    process.exit(1);
+    process.stdout.write(JSON.stringify({ error: String((err && err.stack) || err) }) + '\n');
+    process.exitCode = 1;
   });
 }
 

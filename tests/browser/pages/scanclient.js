@@ -13,24 +13,30 @@ function scanhostUrl() {
 
 function connectAndScan() {
   const ws = new WebSocket(scanhostUrl());
-  const steps = [
-    { func: 'init_device' },
-    { func: 'open_device' },
-    { func: 'start_scan', get_base64: true, local_save: false },
-  ];
-  let step = 0;
-  const next = () => ws.send(JSON.stringify(steps[step++]));
-  ws.onopen = () => next();
+  const send = (command) => ws.send(JSON.stringify(command));
+  ws.onopen = () => send({ func: 'init_device' });
   ws.onmessage = (event) => {
     const msg = JSON.parse(event.data);
-    if ('ret' in msg) {
-      if (msg.ret !== 0) window.scan.errors.push(msg);
-      else if (step < steps.length) next();
-      if (msg.func === 'init_device' && msg.ret === 0) window.scan.connected = true;
-    } else if (msg.func === 'scan_image') {
-      window.scan.pages += 1;
-    } else if (msg.func === 'scan_end') {
-      window.scan.ended = true;
+    if ('ret' in msg && msg.ret !== 0) {
+      window.scan.errors.push(msg);
+      return;
+    }
+    switch (msg.func) {
+      case 'init_device':
+        window.scan.connected = true;
+        break;
+      case 'device_arrive':
+        send({ func: 'open_device', device_name: msg.device_name });
+        break;
+      case 'open_device':
+        send({ func: 'start_scan', get_base64: true, local_save: false });
+        break;
+      case 'scan_image':
+        window.scan.pages += 1;
+        break;
+      case 'scan_end':
+        window.scan.ended = true;
+        break;
     }
   };
   ws.onclose = (event) => {
