@@ -5,11 +5,12 @@ import os
 import resource
 import signal
 import socket
+import subprocess
 import time
 
 import pytest
 
-from conftest import DEFAULT_DEVICE
+from conftest import DEFAULT_DEVICE, SCANHOST
 from wsraw import RawClient, masked
 
 
@@ -29,6 +30,15 @@ def serves_a_client(host, within):
             time.sleep(0.1)
 
 
+def sanitizer_build():
+    listing = subprocess.run(["ldd", str(SCANHOST)], capture_output=True, text=True).stdout
+    return "libasan.so" in listing
+
+
+# UBSan checks object types through a cache and, on a miss, probes memory
+# with a pipe, which a process out of descriptors cannot open: every such
+# check would be reported as a bad object. The normal build runs it.
+@pytest.mark.skipif(sanitizer_build(), reason="UBSan needs descriptors for its type checks")
 def test_descriptor_shortage_in_accept_is_logged_and_accepting_goes_on(scanhost):
     pid = scanhost.proc.pid
     soft, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
