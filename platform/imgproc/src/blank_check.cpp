@@ -38,13 +38,15 @@ struct Area {
     uint32_t x0, y0, x1, y1;
 };
 
-// Sampling pitch and cell size in pixels: square cells of about half a
-// millimetre, sampled along one row every hundredth of an inch. Rows cost
-// memory bandwidth, so only one row per cell is read; text and handwriting
-// cross it with their upright strokes.
+// Sampling pitch and cell size in pixels: cells half a millimetre wide and
+// one high, sampled along one row every hundredth of an inch. Rows cost
+// memory bandwidth, so only the middle row of each cell is read; every line
+// of text and every stroke of handwriting crosses such rows with its
+// upright parts.
 struct Grid {
     uint32_t step;
-    uint32_t cell;
+    uint32_t cell;    // width
+    uint32_t height;  // twice the width
     uint32_t cols;
     uint32_t rows;
 };
@@ -53,9 +55,9 @@ struct Grid {
 template <uint32_t Type>
 void CountInk(const ImageView& view, const Area& area, const Grid& grid, uint32_t threshold,
               std::vector<uint8_t>& count) {
-    for (uint32_t y = area.y0 + grid.cell / 2; y < area.y1; y += grid.cell) {
+    for (uint32_t y = area.y0 + grid.height / 2; y < area.y1; y += grid.height) {
         const uint8_t* row = view.Row(y);
-        uint8_t* cells = count.data() + size_t{(y - area.y0) / grid.cell} * grid.cols;
+        uint8_t* cells = count.data() + size_t{(y - area.y0) / grid.height} * grid.cols;
         for (uint32_t c = 0; c < grid.cols; ++c) {
             uint32_t begin = area.x0 + c * grid.cell;
             uint32_t end = std::min(begin + grid.cell, area.x1);
@@ -85,9 +87,10 @@ uint32_t PaperLevel(const ImageView& view, const Area& area) {
     }
 }
 
-// True when some 8-connected group of ink cells spans more than speck cells
-// in width or height.
-bool HasInk(const std::vector<uint8_t>& ink, uint32_t cols, uint32_t rows, uint32_t speck) {
+// True when some 8-connected group of ink cells spans more than a speck:
+// speck_x cells across or speck_y down.
+bool HasInk(const std::vector<uint8_t>& ink, uint32_t cols, uint32_t rows, uint32_t speck_x,
+            uint32_t speck_y) {
     std::vector<uint8_t> seen(ink.size(), 0);
     std::vector<uint32_t> stack;
     for (uint32_t start = 0; start < ink.size(); ++start) {
@@ -101,7 +104,7 @@ bool HasInk(const std::vector<uint8_t>& ink, uint32_t cols, uint32_t rows, uint3
             uint32_t cx = cell % cols, cy = cell / cols;
             x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy),
             y1 = std::max(y1, cy);
-            if (x1 - x0 >= speck || y1 - y0 >= speck) return true;
+            if (x1 - x0 >= speck_x || y1 - y0 >= speck_y) return true;
             for (uint32_t ny = cy ? cy - 1 : 0; ny <= std::min(cy + 1, rows - 1); ++ny)
                 for (uint32_t nx = cx ? cx - 1 : 0; nx <= std::min(cx + 1, cols - 1); ++nx) {
                     uint32_t n = ny * cols + nx;
@@ -149,7 +152,8 @@ extern "C" int JzImgProc_ImageBlankCheck(JzImage image, const JzBlankCheckParams
         grid.cell =
             grid.step * std::max(2u, static_cast<uint32_t>(std::lround(dpi / 50 / grid.step)));
         grid.cols = (area.x1 - area.x0 + grid.cell - 1) / grid.cell;
-        grid.rows = (area.y1 - area.y0 + grid.cell - 1) / grid.cell;
+        grid.height = 2 * grid.cell;
+        grid.rows = (area.y1 - area.y0 + grid.height - 1) / grid.height;
         std::vector<uint8_t> count(size_t{grid.cols} * grid.rows, 0);
         switch (view.info.type) {
             case JZ_IMAGE_RGB:
@@ -162,8 +166,11 @@ extern "C" int JzImgProc_ImageBlankCheck(JzImage image, const JzBlankCheckParams
                 CountInk<JZ_IMAGE_BW>(view, area, grid, threshold, count);
                 break;
         }
-        const auto speck = static_cast<uint32_t>(std::ceil(p.speck_mm * dpi / 25.4 / grid.cell));
-        *blank = HasInk(count, grid.cols, grid.rows, std::max(1u, speck)) ? 0 : 1;
+        const double speck = p.speck_mm * dpi / 25.4;
+        auto cells = [speck](uint32_t size) {
+            return std::max(1u, static_cast<uint32_t>(std::ceil(speck / size)));
+        };
+        *blank = HasInk(count, grid.cols, grid.rows, cells(grid.cell), cells(grid.height)) ? 0 : 1;
         return 0;
     } catch (...) {
         return -1;
