@@ -63,7 +63,6 @@ class ManagerV2 : public Manager, private SaneEventSink {
     ~ManagerV2() override;
 
     JzPump pump() const { return pump_; }
-    JzLock lock() const { return lock_.get(); }
 
     // ---- global configuration
     // Validates every member selected by mask ("参数错误" when one is not
