@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "JzImgFmt.h"
@@ -130,20 +129,43 @@ int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::str
         path);
 }
 
-int EncodeFileBase64(const std::string& path, std::string* text) {
-    text->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -1;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || in.bad()) return -1;
-    size_t size = 0;
-    JzBase_Base64Encode(bytes.data(), bytes.size(), nullptr, &size);
-    text->resize(size);
-    if (JzBase_Base64Encode(bytes.data(), bytes.size(), text->data(), &size) != 0) {
-        text->clear();
+namespace {
+
+// Appends the file's Base64 to text, read and encoded a block at a time so
+// that the file's bytes are never held whole beside their text. A multiple of
+// 3 bytes per block keeps the blocks' texts joinable without padding between.
+int AppendFileBase64(const std::string& path, std::string* text) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        fclose(f);
         return -1;
     }
-    return 0;
+    size_t start = text->size();
+    text->reserve(start + (static_cast<size_t>(st.st_size) + 2) / 3 * 4);
+    std::vector<char> block(3 * 64 * 1024);
+    bool ok = true;
+    size_t got;
+    while (ok && (got = fread(block.data(), 1, block.size(), f)) > 0) {
+        size_t size = 0;
+        JzBase_Base64Encode(block.data(), got, nullptr, &size);
+        size_t at = text->size();
+        text->resize(at + size);
+        ok = JzBase_Base64Encode(block.data(), got, text->data() + at, &size) == 0;
+        if (got < block.size()) break;
+    }
+    ok = ok && !ferror(f) && text->size() > start;
+    fclose(f);
+    if (!ok) text->resize(start);
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int EncodeFileBase64(const std::string& path, std::string* text) {
+    text->clear();
+    return AppendFileBase64(path, text);
 }
 
 int DecodeBase64ToFile(const std::string& text, const std::string& path) {
@@ -182,9 +204,11 @@ int EncodeDataUrl(const std::string& path, std::string* url) {
     int code = JZ_FMT_UNKNOWN;
     JzImgFmt_GetImgFmtType(path.c_str(), &code);
     if (code == JZ_FMT_UNKNOWN) return -1;
-    std::string text;
-    if (EncodeFileBase64(path, &text) != 0) return -1;
-    *url = DataUrlPrefix(code) + text;
+    *url = DataUrlPrefix(code);
+    if (AppendFileBase64(path, url) != 0) {
+        url->clear();
+        return -1;
+    }
     return 0;
 }
 

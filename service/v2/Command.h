@@ -17,6 +17,17 @@ namespace ver_2 {
 
 class ManagerV2;
 
+// How an image tool command names its images: by index in the current batch,
+// by local path, or inline as data URLs; the key it reads them from, and
+// whether that key holds a list. kNone for every other command.
+enum class InputForm { kNone, kIndex, kPath, kDataUrl };
+
+struct ToolInput {
+    InputForm form = InputForm::kNone;
+    const char* key = nullptr;
+    bool list = false;
+};
+
 class ReplySink {
   public:
     virtual ~ReplySink() = default;
@@ -30,6 +41,7 @@ struct CommandContext {
     const cJSON* request;
     std::string func;
     std::optional<std::string> iden;
+    ToolInput input = {};
 };
 
 // err is in the system code page and converted to UTF-8 here.

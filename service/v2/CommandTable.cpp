@@ -7,6 +7,7 @@
 #include "v2/DeviceCommands.h"
 #include "v2/FileCommands.h"
 #include "v2/GlobalConfigCommands.h"
+#include "v2/ToolCommands.h"
 #include "v2/UploadCommands.h"
 
 namespace ver_2 {
@@ -16,7 +17,11 @@ namespace {
 struct CommandEntry {
     std::string_view name;
     CommandHandler handler;
+    ToolInput input = {};
 };
+
+constexpr InputForm kPath = InputForm::kPath;
+constexpr InputForm kDataUrl = InputForm::kDataUrl;
 
 const CommandEntry kCommands[] = {
     {"set_global_config", HandleSetGlobalConfig},
@@ -44,14 +49,37 @@ const CommandEntry kCommands[] = {
     {"modify_batch_id", HandleModifyBatchId},
     {"upload_local_file", HandleUploadLocalFile},
     {"upload_image_base64", HandleUploadImageBase64},
+    {"merge_local_image", HandleMergeImage, {kPath, "image_path_list", true}},
+    {"merge_base64_image", HandleMergeImage, {kDataUrl, "image_base64_list", true}},
+    {"local_make_multi_image", HandleMakeMultiImage, {kPath, "image_path_list", true}},
+    {"base64_make_multi_image", HandleMakeMultiImage, {kDataUrl, "image_base64_list", true}},
+    {"local_make_zip_file", HandleMakeZipFile, {kPath, "file_path_list", true}},
+    {"base64_make_zip_file", HandleMakeZipFile, {kDataUrl, "image_base64_list", true}},
+    {"split_local_image", HandleSplitImage, {kPath, "image_path"}},
+    {"split_base64_image", HandleSplitImage, {kDataUrl, "image_base64"}},
+    {"local_image_deskew", HandleImageDeskew, {kPath, "image_path"}},
+    {"base64_image_deskew", HandleImageDeskew, {kDataUrl, "image_base64"}},
+    {"local_image_add_watermark", HandleImageAddWatermark, {kPath, "image_path"}},
+    {"base64_image_add_watermark", HandleImageAddWatermark, {kDataUrl, "image_base64"}},
+    {"local_image_decontamination", HandleImageDecontamination, {kPath, "image_path"}},
+    {"base64_image_decontamination", HandleImageDecontamination, {kDataUrl, "image_base64"}},
+    {"local_image_direction_correct", HandleImageDirectionCorrect, {kPath, "image_path"}},
+    {"base64_image_direction_correct", HandleImageDirectionCorrect, {kDataUrl, "image_base64"}},
+    {"local_image_clip", HandleImageClip, {kPath, "image_path"}},
+    {"base64_image_clip", HandleImageClip, {kDataUrl, "image_base64"}},
 };
+
+const CommandEntry* FindEntry(std::string_view func) {
+    for (const CommandEntry& entry : kCommands)
+        if (entry.name == func) return &entry;
+    return nullptr;
+}
 
 }  // namespace
 
 CommandHandler FindCommand(std::string_view func) {
-    for (const CommandEntry& entry : kCommands)
-        if (entry.name == func) return entry.handler;
-    return nullptr;
+    const CommandEntry* entry = FindEntry(func);
+    return entry ? entry->handler : nullptr;
 }
 
 void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, ManagerV2& manager) {
@@ -61,10 +89,11 @@ void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, Manager
     JsonPtr request(cJSON_ParseWithOpts(text.c_str() + start, nullptr, false));
     if (!request) return;
     std::string func = JsonString(request.get(), "func").value_or("");
-    CommandHandler handler = FindCommand(func);
-    if (!handler) return;
-    CommandContext ctx{reply, manager, request.get(), func, JsonString(request.get(), "iden")};
-    handler(ctx);
+    const CommandEntry* entry = FindEntry(func);
+    if (!entry) return;
+    CommandContext ctx{reply,       manager, request.get(), func, JsonString(request.get(), "iden"),
+                       entry->input};
+    entry->handler(ctx);
 }
 
 }  // namespace ver_2
