@@ -465,3 +465,68 @@ def test_bad_inputs_are_refused_in_every_form(tools, scanhost, tmp_path, tool, a
                 data_url(truncated)):
         assert_failed(ws.command(base64_name(tool), image_base64=url, **args))
     assert saved_rows(scanhost) == []
+
+
+# ---- direction and deskew on scanned pages ---------------------------------
+
+TURNED = {"name": "Turned Scanner", "speed": 0, "paper": 10,
+          # by side, backs included: the fronts turn 90, 180, 270, then 0 skewed by 5°
+          "source": {"kind": "generated", "paper": "A4", "rotate": [90, 0, 180, 0, 270, 0, 0, 0],
+                     "skew": [0, 0, 0, 0, 0, 0, 5, 0]}}
+
+
+def scan_pages(host, ws, count):
+    assert ws.command("init_device")["ret"] == 0
+    ws.wait_event("device_arrive")
+    assert ws.command("open_device")["ret"] == 0
+    params = {"扫描页面": "单面", "分辨率": 200, "纸张尺寸": "A4", "颜色模式": "256级灰度"}
+    r = ws.command("set_device_param",
+                   device_param=[{"name": k, "value": v} for k, v in params.items()])
+    assert r["ret"] == 0
+    host.scanner().paper(TURNED["name"], count)
+    assert ws.command("start_scan")["ret"] == 0
+    paths = []
+    while True:
+        ev = ws.wait_event_any(120)
+        if ev["func"] == "scan_image":
+            paths.append(ev["image_path"])
+        if ev["func"] == "scan_end":
+            return paths
+
+
+def osd_rotation(path):
+    out = subprocess.run(["tesseract", str(path), "-", "--psm", "0"], capture_output=True,
+                         text=True)
+    return int(re.search(r"Rotate: (\d+)", out.stdout + out.stderr).group(1))
+
+
+def skew_degrees(path):
+    """The angle that makes the text lines most horizontal (row profile
+    sharpness), searched in whole degrees and then in tenths."""
+    image = Image.open(path).convert("L")
+    image = image.resize((image.width // 2, image.height // 2))
+    ink = image.point(lambda v: 255 if v < 128 else 0)
+
+    def sharpness(tenths):
+        rows = list(ink.rotate(tenths / 10, resample=Image.BILINEAR).resize(
+            (1, ink.height), Image.BOX).getdata())
+        return sum((a - b) ** 2 for a, b in zip(rows, rows[1:]))
+    coarse = max(range(-80, 81, 10), key=sharpness)
+    return -max(range(coarse - 10, coarse + 11), key=sharpness) / 10
+
+
+def test_direction_and_deskew_on_scanned_pages(scanhost_factory):
+    host = scanhost_factory(devices=[TURNED])
+    with host.ws() as ws:
+        pages = scan_pages(host, ws, 4)
+        assert len(pages) == 4
+        for page, quarter in zip(pages[:3], (True, False, True)):
+            r = ws.command("local_image_direction_correct", image_path=page)
+            assert r["ret"] == 0
+            before, after = Image.open(page).size, Image.open(r["image_path"]).size
+            assert after == (before[::-1] if quarter else before)
+            assert osd_rotation(r["image_path"]) == 0
+        assert abs(skew_degrees(pages[3])) > 4
+        r = ws.command("local_image_deskew", image_path=pages[3])
+        assert r["ret"] == 0 and abs(skew_degrees(r["image_path"])) < 0.3
+    assert leftovers(host) == []
