@@ -33,6 +33,12 @@ DEFAULT_DEVICE = {"name": "JZ DS-520 USB", "vendor": "JZ Imaging", "model": "DS-
                   "type": "sheetfed scanner", "speed": 0, "paper": 50}
 
 
+def sanitizer_build():
+    """True when the scanhost under test is the sanitizer build (heavy suites skip it)."""
+    cache = BUILD / "CMakeCache.txt"
+    return cache.exists() and "SCANHOST_SANITIZE:BOOL=ON" in cache.read_text()
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -6,7 +6,6 @@ ends by checking that the temporary folder holds nothing of ours."""
 import base64
 import io
 import re
-import sqlite3
 import subprocess
 import zipfile
 from collections import Counter
@@ -16,13 +15,11 @@ from pathlib import Path
 import pytest
 from PIL import Image, ImageChops
 
+from conftest import sanitizer_build
+from test_local_files import saved_rows
+
 RED, BLUE, GREEN, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 255)
 PREFIX = {"png": "data:image/png;base64,", "jpg": "data:image/jpeg;base64,"}
-
-
-def saved_rows(host):
-    db = sqlite3.connect(host.config_dir / "newConfig2.db")
-    return [r[0] for r in db.execute("select filename from save_filenames")]
 
 
 def leftovers(host):
@@ -515,6 +512,7 @@ def skew_degrees(path):
     return -max(range(coarse - 10, coarse + 11), key=sharpness) / 10
 
 
+@pytest.mark.skipif(sanitizer_build(), reason="text direction runs in the normal build only")
 def test_direction_and_deskew_on_scanned_pages(scanhost_factory):
     host = scanhost_factory(devices=[TURNED])
     with host.ws() as ws:

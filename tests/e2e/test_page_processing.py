@@ -1,17 +1,12 @@
 """Page processing through the service: the blank-page check on scanned
 pages, and scanned pages saved as searchable PDFs (text recognition)."""
-import os
 import subprocess
 from pathlib import Path
 
 import pytest
 
+from conftest import sanitizer_build
 from test_scanning import collect_scan, open_scanner
-
-
-def sanitizer_build():
-    cache = Path(os.environ.get("SCANHOST_BUILD_DIR", "build")) / "CMakeCache.txt"
-    return cache.exists() and "SCANHOST_SANITIZE:BOOL=ON" in cache.read_text()
 
 
 def test_blank_check_marks_only_blank_pages(scanhost_factory):
