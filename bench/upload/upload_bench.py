@@ -25,6 +25,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+from benchservice import start_scanhost  # noqa: E402
 from uploadservers import FtpServer  # noqa: E402
 from wsraw import RawClient, masked  # noqa: E402
 
@@ -78,28 +80,9 @@ class SinkServer:
         self.sock.close()
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class Service:
     def __init__(self, build, tmp):
-        self.port = free_port()
-        cfg = Path(tmp) / "config"
-        cfg.mkdir()
-        (cfg / "config2.ini").write_text(f"[connect]\nport={self.port}\n")
-        log = self.log = cfg / "scanhost.log"
-        env = dict(os.environ, SCANHOST_CONFIG_DIR=str(cfg), SCANHOST_DOCUMENTS_DIR=tmp,
-                   TMPDIR=tmp)
-        self.proc = subprocess.Popen([str(Path(build) / "service" / "scanhost")], env=env,
-                                     stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while not (log.exists() and "open webserver success" in log.read_text()):
-            if time.time() > deadline or self.proc.poll() is not None:
-                raise SystemExit("scanhost did not start")
-            time.sleep(0.02)
+        self.proc, self.port, self.log = start_scanhost(build, tmp)
         self.client = RawClient(self.port, timeout=120)
         self.client.open(self.port, key="dGhlIHNhbXBsZSBub25jZQ==")
 
