@@ -135,11 +135,13 @@ namespace {
 // that the file's bytes are never held whole beside their text. A multiple of
 // 3 bytes per block keeps the blocks' texts joinable without padding between.
 int AppendFileBase64(const std::string& path, std::string* text) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return -1;
+    // Non-blocking, so that a named pipe is refused instead of waited on.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        fclose(f);
+    FILE* f = nullptr;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        !(f = fdopen(fd, "rb"))) {
+        if (fd >= 0) close(fd);
         return -1;
     }
     size_t start = text->size();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "command_harness.h"
 #include "files/GlobalConfig.h"
@@ -19,9 +20,17 @@ ver_2::CommandHarness* harness = nullptr;
 bool NamesAPathOutside(const std::string& text, const std::string& folder) {
     JsonPtr request(cJSON_Parse(text.c_str()));
     if (!request) return false;
-    std::optional<std::string> path = JsonString(request.get(), "image_path");
-    return path &&
-           (path->compare(0, folder.size(), folder) != 0 || path->find("..") != std::string::npos);
+    std::vector<std::string> paths;
+    if (std::optional<std::string> path = JsonString(request.get(), "image_path"))
+        paths.push_back(*path);
+    for (const char* key : {"image_path_list", "file_path_list"})
+        for (const std::string& path :
+             JsonStringArray(request.get(), key).value_or(std::vector<std::string>{}))
+            paths.push_back(path);
+    for (const std::string& path : paths)
+        if (path.compare(0, folder.size(), folder) != 0 || path.find("..") != std::string::npos)
+            return true;
+    return false;
 }
 
 // Uploads with a server named would send traffic to whatever host a mutation
