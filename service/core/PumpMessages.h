@@ -25,6 +25,10 @@ enum PumpMsgKind : uint32_t {
     ScanFinished = 4,
     SaveFileAdded = 5,
     UserCommand = 7,
+    // Protocol version 1 reuses the numbers 3 to 5 for its own messages.
+    LegacyDeviceArrived = 3,
+    LegacyDeviceLeft = 4,
+    LegacyScanFinished = 5,
     UserSend = 8,
     UserUpgraded = 9,
 };
@@ -58,6 +62,9 @@ struct DeviceLeftMsg {
     Manager* manager;
     std::string device_name;
 };
+
+// Payload of LegacyDeviceArrived and LegacyDeviceLeft.
+using LegacyDeviceMsg = DeviceLeftMsg;
 
 struct ScanFinishedMsg {
     Manager* manager;

@@ -3,11 +3,22 @@
 #include <memory>
 
 #include "core/util/ConfigFiles.h"
+#include "v1/ManagerV1.h"
+#include "v1/OnPumpMessageV1.h"
 #include "v2/ManagerV2.h"
 #include "v2/OnPumpMessageV2.h"
 #include "v2/WSServer.h"
 
 namespace {
+
+// The REST and socket.io servers of this protocol are not built yet: the
+// manager opens the device and keeps its folders, driven by pump messages.
+void RunVersion1(JzPump pump) {
+    auto manager = std::make_unique<ver_1::ManagerV1>(pump);
+    JzBase_WriteInfo(8, "protocol version 1: legacy manager running");
+    JzBase_RunMsgPump(pump, OnPumpMessageV1, nullptr);
+    manager.reset();
+}
 
 void RunVersion2(JzPump pump, const ConnectSettings& connect) {
     auto manager = std::make_unique<ver_2::ManagerV2>(pump);
@@ -29,9 +40,7 @@ void ServiceThread(JzThread, void* param) {
     int version = 2;
     JzBase_GetProfileInt(ConfigFilePath("config.ini").c_str(), "version", "verNum", 2, &version);
     if (version == 1) {
-        JzBase_WriteInfo(8,
-                         "protocol version 1 is not available in this build; "
-                         "set [version] verNum=2 in config.ini");
+        RunVersion1(pump);
         return;
     }
     RunVersion2(pump, ReadConnectSettings());
