@@ -52,11 +52,20 @@ def test_any_version_but_1_runs_version_2(scanhost_factory, config):
     assert listening(host.port)
 
 
-def test_version_1_says_it_is_unavailable_and_exits_0(scanhost_factory):
+def test_version_1_opens_the_scanner_keeps_its_settings_and_stops_with_0(scanhost_factory):
     host = scanhost_factory(config={"version": {"verNum": 1}}, start=False)
     host.start(wait=False)
+    host.wait_log("protocol version 1: legacy manager running")
+    ini = host.config_dir / "config1.ini"
+    deadline = time.monotonic() + 10
+    while not (ini.exists() and "ftpPassword=" in ini.read_text()) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    text = ini.read_text()
+    assert "[JZ DS-520 USB]" in text and "ftpPath=\n" in text
+    assert ini.stat().st_mode & 0o777 == 0o600
+    assert not listening(host.port)
+    host.proc.send_signal(signal.SIGTERM)
     assert host.proc.wait(timeout=10) == 0
-    assert "protocol version 1 is not available" in host.log()
 
 
 def test_port_held_by_another_process_logs_and_exits_0(scanhost_factory):
