@@ -6,11 +6,8 @@
 // While scanning, the page path is the only writer of the device's folder:
 // every folder operation refuses to run. How StopScan and the backend's end
 // of scan avoid waiting for each other: core/THREADS.md.
-#include <algorithm>
-
-#include "JzImgFmt.h"
-#include "device/SaneEvents.h"
 #include "v1/ManagerV1.h"
+#include "v1/ScannedPage.h"
 
 namespace ver_1 {
 
@@ -61,49 +58,19 @@ void ManagerV1::UploadPage(const LegacyParams& settings, const std::string& path
 }
 
 void ManagerV1::OnPage(const sane_image& page) {
-    JzImage copy = CopySanePage(page);
-    if (!copy) return;
-    JzImage image = nullptr;
-    const int converted = JzBase_CloneImage(copy, JZ_IMAGE_RGB, 1, &image);
-    JzBase_DestroyImage(copy);
-    if (converted != 0 || !image) return;
-
+    PagePlacement where;
     LegacyParams settings;
-    std::string folder, insert_before;
-    bool insert;
     {
         JzLockGuard guard(lock_);
         settings = scan_settings_;
-        folder = scan_folder_;
-        insert_before = insert_before_;
-        insert = insert_;
+        where = PagePlacement{scan_folder_, settings.format, insert_before_, insert_};
     }
-    ImageList list = ReadImageList(folder);
-    const std::string name = NextImageName(list, settings.format);
-    if (SavePage(image, folder, name) != 0) {
-        // Listing a page that is not there would announce a file the client cannot fetch.
-        JzBase_WriteInfo(8, "scanned page %s could not be saved", name.c_str());
-        JzBase_DestroyImage(image);
-        return;
-    }
-    UploadPage(settings, folder + name);
-
-    auto at = list.end();
-    if (insert) at = std::find(list.begin(), list.end(), insert_before);
-    list.insert(at, name);
-    WriteImageList(folder, list);
-
-    // A stored JPEG already is the data URL's JPEG: no second encode.
-    std::vector<unsigned char> bytes;
-    const bool jpeg = settings.format == "jpg" || settings.format == "jpeg";
-    const std::string url = jpeg && ReadWholeFile(folder + name, &bytes)
-                                ? JpegDataUrlFromBytes(bytes)
-                                : JpegDataUrl(image);
-    {
-        JzLockGuard guard(lock_);
-        if (image_receiver_) image_receiver_->OnLegacyImage(name, url);
-    }
-    JzBase_DestroyImage(image);
+    // A page that could not be saved is not announced: the client could not fetch it.
+    StoredPage stored;
+    if (StoreScannedPage(page, where, &stored) != 0) return;
+    UploadPage(settings, stored.path);
+    JzLockGuard guard(lock_);
+    if (image_receiver_) image_receiver_->OnLegacyImage(stored.name, stored.data_url);
 }
 
 }  // namespace ver_1

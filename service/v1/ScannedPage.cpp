@@ -1,0 +1,42 @@
+#include "v1/ScannedPage.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "JzBase.h"
+#include "device/SaneEvents.h"
+#include "v1/ImageFolder.h"
+
+namespace ver_1 {
+
+int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredPage* out) {
+    JzImage copy = CopySanePage(page);
+    if (!copy) return -1;
+    JzImage image = nullptr;
+    const int converted = JzBase_CloneImage(copy, JZ_IMAGE_RGB, 1, &image);
+    JzBase_DestroyImage(copy);
+    if (converted != 0 || !image) return -1;
+
+    ImageList list = ReadImageList(where.folder);
+    out->name = NextImageName(list, where.format);
+    out->path = where.folder + out->name;
+    if (SavePage(image, where.folder, out->name) != 0) {
+        JzBase_WriteInfo(8, "scanned page %s could not be saved", out->name.c_str());
+        JzBase_DestroyImage(image);
+        return -1;
+    }
+    auto at = list.end();
+    if (where.insert) at = std::find(list.begin(), list.end(), where.insert_before);
+    list.insert(at, out->name);
+    WriteImageList(where.folder, list);
+
+    // A stored JPEG already is the data URL's JPEG: no second encode.
+    std::vector<unsigned char> bytes;
+    const bool jpeg = where.format == "jpg" || where.format == "jpeg";
+    out->data_url =
+        jpeg && ReadWholeFile(out->path, &bytes) ? JpegDataUrlFromBytes(bytes) : JpegDataUrl(image);
+    JzBase_DestroyImage(image);
+    return 0;
+}
+
+}  // namespace ver_1
