@@ -1,6 +1,6 @@
 #include "files/PathComponent.h"
 
-#include <cstdio>
+#include "jzutil/Text.h"
 
 namespace {
 
@@ -19,16 +19,8 @@ bool IsSinglePathComponent(std::string_view name) {
 
 std::string SafePathComponent(std::string_view text) {
     const bool only_dots = text.find_first_not_of('.') == std::string_view::npos;
-    std::string out;
-    for (unsigned char c : text) {
-        if (NeedsEscape(c) || (only_dots && c == '.')) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    std::string out = jzutil::PercentEscape(
+        text, [only_dots](unsigned char c) { return NeedsEscape(c) || (only_dots && c == '.'); });
     if (out.size() > kMaxComponent) return {};
     return out;
 }

@@ -1,12 +1,11 @@
 #include "v1/LegacyOptions.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "JzBase.h"
 #include "core/util/CodePage.h"
+#include "device/DeviceParams.h"
 
 namespace ver_1 {
 
@@ -99,86 +98,70 @@ const TitleRule kRules[] = {
      }},
 };
 
-const TitleRule* FindRule(const char* title) {
-    if (!title) return nullptr;
+const TitleRule* FindRule(const std::string& title) {
     for (const auto& rule : kRules)
-        if (std::strcmp(rule.title, title) == 0) return &rule;
+        if (title == rule.title) return &rule;
     return nullptr;
 }
 
-int OptionCount(const SaneDevice& dev) {
-    SANE_Int count = 0;
-    if (dev.api->ControlOption(dev.handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
-        SANE_STATUS_GOOD)
-        return 0;
-    return count;
+OptionValue ValueOf(const DeviceParam& p) {
+    OptionValue value;
+    switch (p.value_type) {
+        case kParamBool:
+            value.word = p.bool_value;
+            JzBase_WriteInfo(8, "\t\tvalueType=BOOL, value=%s", p.bool_value ? "TRUE" : "FALSE");
+            break;
+        case kParamInt:
+            value.word = p.int_value;
+            JzBase_WriteInfo(8, "\t\tvalueType=INT, value=%d", p.int_value);
+            break;
+        case kParamString:
+            value.text = p.string_value;
+            JzBase_WriteInfo(8, "\t\tvalueType=STRING, value=%s",
+                             Utf8ToSystem(p.string_value).c_str());
+            break;
+        default:
+            JzBase_WriteInfo(8, "\t\tvalueType=FIXED");
+            break;
+    }
+    return value;
 }
 
-bool ReadValue(const SaneDevice& dev, int option, const SANE_Option_Descriptor* d,
-               OptionValue* value) {
-    switch (d->type) {
-        case SANE_TYPE_BOOL:
-            dev.api->ControlOption(dev.handle, option, SANE_ACTION_GET_VALUE, &value->word,
-                                   nullptr);
-            JzBase_WriteInfo(8, "\t\tvalueType=BOOL, value=%s", value->word ? "TRUE" : "FALSE");
-            return true;
-        case SANE_TYPE_INT:
-            dev.api->ControlOption(dev.handle, option, SANE_ACTION_GET_VALUE, &value->word,
-                                   nullptr);
-            JzBase_WriteInfo(8, "\t\tvalueType=INT, value=%d", value->word);
-            return true;
-        case SANE_TYPE_STRING: {
-            std::vector<char> buf(static_cast<size_t>(std::max<SANE_Int>(d->size, 256)) + 1, '\0');
-            dev.api->ControlOption(dev.handle, option, SANE_ACTION_GET_VALUE, buf.data(), nullptr);
-            value->text = buf.data();
-            JzBase_WriteInfo(8, "\t\tvalueType=STRING, value=%s",
-                             Utf8ToSystem(value->text).c_str());
-            return true;
-        }
-        case SANE_TYPE_FIXED:
-            JzBase_WriteInfo(8, "\t\tvalueType=FIXED");
-            return false;
-        case SANE_TYPE_BUTTON:
-            JzBase_WriteInfo(8, "\t\tvalueType=BUTTON");
-            return false;
-        default:
-            JzBase_WriteInfo(8, "\t\tvalueType=GROUP");
-            return false;
-    }
+std::vector<DeviceParam> DeviceOptions(const SaneDevice& dev) {
+    std::vector<DeviceParamGroup> groups;
+    ReadDeviceParams(dev, &groups);
+    std::vector<DeviceParam> options;
+    for (auto& group : groups)
+        for (auto& p : group.params) options.push_back(std::move(p));
+    return options;
 }
 
 }  // namespace
 
 void ReadParamsFromDevice(const SaneDevice& dev, LegacyParams* params) {
-    const int count = OptionCount(dev);
-    for (int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = dev.api->GetOptionDescriptor(dev.handle, i);
-        if (!d) continue;
-        JzBase_WriteInfo(8, "title=%s", Utf8ToSystem(d->title ? d->title : "").c_str());
-        OptionValue value;
-        if (!ReadValue(dev, i, d, &value)) continue;
-        if (const TitleRule* rule = FindRule(d->title)) rule->read(value, params);
+    for (const auto& option : DeviceOptions(dev)) {
+        JzBase_WriteInfo(8, "title=%s", Utf8ToSystem(option.name).c_str());
+        const OptionValue value = ValueOf(option);
+        if (const TitleRule* rule = FindRule(option.name)) rule->read(value, params);
     }
 }
 
+// In the device's option order, so a setting that another one enables comes after it.
 void WriteParamsToDevice(const SaneDevice& dev, const LegacyParams& params) {
-    const int count = OptionCount(dev);
-    for (int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = dev.api->GetOptionDescriptor(dev.handle, i);
-        const TitleRule* rule = d ? FindRule(d->title) : nullptr;
+    std::vector<DeviceParam> changes;
+    for (const auto& option : DeviceOptions(dev)) {
+        const TitleRule* rule = FindRule(option.name);
         if (!rule) continue;
         OptionValue value;
         rule->write(params, &value);
-        if (d->type == SANE_TYPE_STRING) {
-            std::vector<char> buf(std::max(static_cast<size_t>(std::max<SANE_Int>(d->size, 0)),
-                                           value.text.size() + 1),
-                                  '\0');
-            std::memcpy(buf.data(), value.text.data(), value.text.size());
-            dev.api->ControlOption(dev.handle, i, SANE_ACTION_SET_VALUE, buf.data(), nullptr);
-        } else {
-            dev.api->ControlOption(dev.handle, i, SANE_ACTION_SET_VALUE, &value.word, nullptr);
-        }
+        DeviceParam change;
+        change.name = option.name;
+        change.bool_value = value.word != 0;
+        change.int_value = value.word;
+        change.string_value = value.text;
+        changes.push_back(std::move(change));
     }
+    if (!changes.empty()) ApplyDeviceParams(dev, changes);
 }
 
 }  // namespace ver_1

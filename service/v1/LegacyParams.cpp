@@ -1,10 +1,11 @@
 #include "v1/LegacyParams.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "JzBase.h"
 #include "core/util/ConfigFiles.h"
+#include "jzutil/Text.h"
 
 namespace ver_1 {
 
@@ -73,17 +74,11 @@ void ResetParams(LegacyParams* params) {
 }
 
 std::string ParamsSection(const std::string& device_name) {
-    std::string out;
-    for (unsigned char c : device_name) {
-        if (NeedsEscape(c)) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    std::string section = jzutil::PercentEscape(device_name, NeedsEscape);
+    // Blanks around a section name are not part of it when the file is read.
+    if (!section.empty() && section.front() == ' ') section.replace(0, 1, "%20");
+    if (section.size() > 1 && section.back() == ' ') section.replace(section.size() - 1, 1, "%20");
+    return section;
 }
 
 void LoadParams(LegacyParams* params, const std::string& device_name) {
@@ -109,20 +104,26 @@ int SaveParams(const LegacyParams& params, const std::string& device_name) {
     char folder[256] = {};
     if (JzBase_GetConfigPath(folder, sizeof folder) != 0 || JzBase_CreateDir(folder) != 0)
         return -1;
-    const std::string file = ConfigFilePath("config1.ini");
-    const std::string section = ParamsSection(device_name);
-    int result = 0;
-    auto check = [&result](int r) {
-        if (r != 0) result = -1;
-    };
-    for (const auto& k : kIntKeys)
-        check(JzBase_SetProfileInt(file.c_str(), section.c_str(), k.key, params.*k.field));
-    for (const auto& k : kBoolKeys)
-        check(JzBase_SetProfileInt(file.c_str(), section.c_str(), k.key, params.*k.field ? 1 : 0));
-    for (const auto& k : kTextKeys)
-        check(JzBase_SetProfileString(file.c_str(), section.c_str(), k.key,
-                                      (params.*k.field).c_str()));
-    return result;
+    std::vector<const char*> keys;
+    std::vector<std::string> texts;
+    for (const auto& k : kIntKeys) {
+        keys.push_back(k.key);
+        texts.push_back(std::to_string(params.*k.field));
+    }
+    for (const auto& k : kBoolKeys) {
+        keys.push_back(k.key);
+        texts.push_back(params.*k.field ? "1" : "0");
+    }
+    for (const auto& k : kTextKeys) {
+        keys.push_back(k.key);
+        texts.push_back(params.*k.field);
+    }
+    std::vector<const char*> values;
+    for (const auto& text : texts) values.push_back(text.c_str());
+    // One rewrite for the whole record: a reader never sees half of it.
+    return JzBase_SetProfileSection(ConfigFilePath("config1.ini").c_str(),
+                                    ParamsSection(device_name).c_str(), keys.data(), values.data(),
+                                    keys.size());
 }
 
 }  // namespace ver_1

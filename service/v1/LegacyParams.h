@@ -38,16 +38,19 @@ struct LegacyParams {
 void ResetParams(LegacyParams* params);
 
 // The section that holds a device's settings. Section names are kept to
-// printable ASCII: '%', '[', ']', '=', ';', '#', control bytes and non-ASCII
-// bytes are written as %XX, so no device name can end a section header or
-// start a key. (Profile sections compare without regard to ASCII case.)
+// printable ASCII: '%', '[', ']', '=', ';', '#', control bytes, non-ASCII
+// bytes and a leading or trailing blank are written as %XX, so no device name
+// can end a section header or start a key, and no two names share a section
+// (except names that differ only in the case of ASCII letters: profile
+// sections compare without regard to it).
 std::string ParamsSection(const std::string& device_name);
 
 // Reads the device's section of config1.ini; a missing key takes the value
 // the file has always implied for it (for a missing section: no FTP folder).
 void LoadParams(LegacyParams* params, const std::string& device_name);
-// Writes every field to the device's section; the file is created 0600, as it
-// holds the FTP password. 0 or -1.
+// Writes every field to the device's section in one rewrite; the file is
+// created 0600, as it holds the FTP password. 0, or -1 (nothing written) also
+// when a text holds a line break.
 int SaveParams(const LegacyParams& params, const std::string& device_name);
 
 }  // namespace ver_1

@@ -169,6 +169,13 @@ bool ManagerV1::MergeHorizontal(const std::string& pid, bool horizontal,
                            JZ_IMAGE_RGB, 1, &merged_image) != 0)
         return true;
     ImageOwner merged(merged_image);
+    // A new image's pixels are whatever the memory held: areas no page covers
+    // would otherwise show it to the client.
+    uint8_t* pixels = nullptr;
+    const JzImageInfo merged_info = InfoOf(merged.image);
+    if (JzBase_GetImageData(merged.image, &pixels) == 0 && pixels)
+        std::fill(pixels, pixels + static_cast<size_t>(merged_info.stride) * merged_info.height,
+                  0xFF);
     int32_t offset = 0;
     for (const auto& page : pages) {
         const JzImageInfo info = InfoOf(page.image);

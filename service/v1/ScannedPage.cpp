@@ -10,12 +10,18 @@
 namespace ver_1 {
 
 int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredPage* out) {
-    JzImage copy = CopySanePage(page);
-    if (!copy) return -1;
-    JzImage image = nullptr;
-    const int converted = JzBase_CloneImage(copy, JZ_IMAGE_RGB, 1, &image);
-    JzBase_DestroyImage(copy);
-    if (converted != 0 || !image) return -1;
+    JzImage image = CopySanePage(page);
+    if (!image) return -1;
+    JzImageInfo info{};
+    JzBase_GetImageInfo(image, &info);
+    if (info.type != JZ_IMAGE_RGB) {
+        // Grey and black-and-white pages are stored as colour pages.
+        JzImage rgb = nullptr;
+        const int converted = JzBase_CloneImage(image, JZ_IMAGE_RGB, 1, &rgb);
+        JzBase_DestroyImage(image);
+        if (converted != 0 || !rgb) return -1;
+        image = rgb;
+    }
 
     ImageList list = ReadImageList(where.folder);
     out->name = NextImageName(list, where.format);

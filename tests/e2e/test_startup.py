@@ -52,18 +52,35 @@ def test_any_version_but_1_runs_version_2(scanhost_factory, config):
     assert listening(host.port)
 
 
-def test_version_1_opens_the_scanner_keeps_its_settings_and_stops_with_0(scanhost_factory):
+def _wait_section(ini, name, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if ini.exists() and f"[{name}]" in ini.read_text():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def test_version_1_opens_one_scanner_at_a_time_keeps_its_settings_and_stops_with_0(
+        scanhost_factory):
     host = scanhost_factory(config={"version": {"verNum": 1}}, start=False)
     host.start(wait=False)
     host.wait_log("protocol version 1: legacy manager running")
     ini = host.config_dir / "config1.ini"
-    deadline = time.monotonic() + 10
-    while not (ini.exists() and "ftpPassword=" in ini.read_text()) and time.monotonic() < deadline:
-        time.sleep(0.05)
+    # Opening a device loads its settings and writes them back.
+    assert _wait_section(ini, "JZ DS-520 USB")
     text = ini.read_text()
-    assert "[JZ DS-520 USB]" in text and "ftpPath=\n" in text
+    assert "ftpPath=\n" in text
     assert ini.stat().st_mode & 0o777 == 0o600
     assert not listening(host.port)
+
+    scanner = host.scanner()
+    scanner.plug({"name": "Second [x]=1"})
+    time.sleep(0.5)
+    assert "Second" not in ini.read_text()  # one device at a time
+    scanner.unplug("JZ DS-520 USB")
+    scanner.plug({"name": "Third"})
+    assert _wait_section(ini, "Third")  # the first one left, so the next one opens
     host.proc.send_signal(signal.SIGTERM)
     assert host.proc.wait(timeout=10) == 0
 

@@ -67,26 +67,31 @@ TEST_F(FolderTest, MergeTakesPositionsInOrderAndSkipsBadOnes) {
 }
 
 TEST_F(FolderTest, MergePlacesThePagesInTheGivenOrder) {
-    PutPage(folder_, "1.jpg", 10, 10);
-    // A white second page, so the merged page shows which side is which.
-    JzImage white = nullptr;
-    ASSERT_EQ(JzBase_CreateImage(10, 10, JZ_IMAGE_RGB, 1, &white), 0);
-    uint8_t* data = nullptr;
-    JzBase_GetImageData(white, &data);
-    JzImageInfo info{};
-    JzBase_GetImageInfo(white, &info);
-    std::fill(data, data + info.stride * info.height, 0xFF);
-    ASSERT_EQ(JzImgFmt_SaveImage(white, 0, nullptr, (folder_ + "2.png").c_str()), 0);
-    JzBase_DestroyImage(white);
-    ASSERT_EQ(ver_1::WriteImageList(folder_, {"1.jpg", "2.png"}), 0);
+    PutPage(folder_, "1.jpg", 10, 10, 0);
+    PutPage(folder_, "2.jpg", 10, 10, 255);
     std::string name, url;
     ASSERT_TRUE(manager_->MergeHorizontal(pid_, true, {1, 0}, &name, &url));
     JzImage merged = nullptr;
     ASSERT_EQ(JzImgFmt_LoadImage((folder_ + name).c_str(), 0, nullptr, JZ_IMAGE_RGB, 1, &merged),
               0);
+    uint8_t* data = nullptr;
     JzBase_GetImageData(merged, &data);
     EXPECT_GT(data[3 * 2], 200);  // left: the white page
     EXPECT_LT(data[3 * 17], 60);  // right: the black one
+    JzBase_DestroyImage(merged);
+
+    // Stacked, the narrow page leaves an area no page covers: it is white.
+    PutPage(folder_, "4.jpg", 40, 10, 0);
+    ASSERT_TRUE(manager_->MergeHorizontal(pid_, false, {3, 0}, &name, &url));
+    ASSERT_EQ(JzImgFmt_LoadImage((folder_ + name).c_str(), 0, nullptr, JZ_IMAGE_RGB, 1, &merged),
+              0);
+    JzImageInfo info{};
+    JzBase_GetImageInfo(merged, &info);
+    EXPECT_EQ(info.width, 40u);
+    EXPECT_EQ(info.height, 20u);
+    JzBase_GetImageData(merged, &data);
+    EXPECT_LT(data[info.stride * 5 + 3 * 30], 60);    // the wide black page on top
+    EXPECT_GT(data[info.stride * 15 + 3 * 30], 200);  // beside the narrow one below
     JzBase_DestroyImage(merged);
 }
 

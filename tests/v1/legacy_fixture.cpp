@@ -129,12 +129,18 @@ void LegacyTest::OnLegacyImage(const std::string& name, const std::string& data_
     changed_.notify_all();
 }
 
-void LegacyTest::PutPage(const std::string& folder, const std::string& name, int w, int h) {
+void LegacyTest::PutPage(const std::string& folder, const std::string& name, int w, int h,
+                         uint8_t grey) {
     std::filesystem::create_directories(folder);
     JzImage image = nullptr;
     ASSERT_EQ(JzBase_CreateImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h), JZ_IMAGE_RGB,
                                  1, &image),
               0);
+    uint8_t* data = nullptr;
+    JzImageInfo info{};
+    JzBase_GetImageData(image, &data);
+    JzBase_GetImageInfo(image, &info);
+    std::fill(data, data + static_cast<size_t>(info.stride) * info.height, grey);
     ASSERT_EQ(JzImgFmt_SaveImage(image, 0, nullptr, (folder + name).c_str()), 0);
     JzBase_DestroyImage(image);
     auto list = ver_1::ReadImageList(folder);

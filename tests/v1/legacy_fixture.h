@@ -73,8 +73,9 @@ class LegacyTest : public ::testing::Test,
     void OnLegacyImage(const std::string& name, const std::string& data_url) override;
 
     std::string Folder(const std::string& name) { return ver_1::ImageFolder(name); }
-    // Writes a solid page of that size into the folder and the list.
-    void PutPage(const std::string& folder, const std::string& name, int w, int h);
+    // Writes a page of one grey level into the folder and the list.
+    void PutPage(const std::string& folder, const std::string& name, int w, int h,
+                 uint8_t grey = 0);
     static std::pair<int, int> SizeOf(const std::string& path);
 
     std::string root_;

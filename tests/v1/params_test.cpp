@@ -95,7 +95,8 @@ TEST_F(LegacyTest, UnknownTextsKeepFieldsAndAutoColourReadsAsColour) {
 
 TEST_F(LegacyTest, SectionNamesCannotBreakTheFile) {
     Start();
-    const std::string hostile[] = {"a]\nb=c", "x]\r\n[Dev A", "扫描仪 = 1", "[y]", "%5D"};
+    const std::string hostile[] = {"a]\nb=c", "x]\r\n[Dev A", "扫描仪 = 1", "[y]",
+                                   "%5D",     " y",           "y "};
     int n = 0;
     for (const auto& name : hostile) {
         ver_1::LegacyParams p;
@@ -110,6 +111,11 @@ TEST_F(LegacyTest, SectionNamesCannotBreakTheFile) {
         EXPECT_EQ(p.resolution, 100 + n++) << name;
     }
     ver_1::LegacyParams a;
+    ver_1::LoadParams(&a, "Dev A");
+    EXPECT_EQ(a.resolution, 200);
+    ver_1::LegacyParams broken;
+    broken.httpUrl = "http://h/\n[Dev A]\nresolution=1";
+    EXPECT_EQ(ver_1::SaveParams(broken, "z"), -1);
     ver_1::LoadParams(&a, "Dev A");
     EXPECT_EQ(a.resolution, 200);
     const std::string text = ReadText(root_ + "/config/config1.ini");

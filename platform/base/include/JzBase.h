@@ -85,6 +85,10 @@ int JzBase_GetProfileString(const char* file, const char* section, const char* k
 int JzBase_SetProfileInt(const char* file, const char* section, const char* key, int value);
 int JzBase_SetProfileString(const char* file, const char* section, const char* key,
                             const char* value);
+// Sets count keys of one section in a single rewrite: a reader sees all of
+// them or none. Nothing is written when any key or value is refused.
+int JzBase_SetProfileSection(const char* file, const char* section, const char* const* keys,
+                             const char* const* values, size_t count);
 
 // ---- folders and files -----------------------------------------------------
 

@@ -98,24 +98,24 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     return false;
 }
 
-int Store(const char* file, const char* section, const char* key, const std::string& value) {
-    if (!file || !section || !key || !*section || !*key) return -1;
+bool ValidEntry(const char* section, const char* key, const std::string& value) {
+    if (!section || !key || !*section || !*key) return false;
     // A line break would let a value add lines of its own to the file.
-    if (value.find_first_of("\r\n") != std::string::npos || strpbrk(key, "\r\n=[") ||
-        strpbrk(section, "\r\n]"))
-        return -1;
-    std::lock_guard<std::mutex> guard(g_write_mutex);
-    std::vector<std::string> lines;
-    ReadLines(file, &lines);
+    return value.find_first_of("\r\n") == std::string::npos && !strpbrk(key, "\r\n=[") &&
+           !strpbrk(section, "\r\n]");
+}
 
+// Sets key in the section of lines, adding the section at the end if it is missing.
+void Apply(std::vector<std::string>* lines, const char* section, const char* key,
+           const std::string& value) {
     const std::string entry = std::string(key) + "=" + value;
     bool in_section = false;
     bool seen_section = false;
-    size_t insert_at = lines.size();
-    bool done = false;
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
+    size_t insert_at = lines->size();
+    for (size_t i = 0; i < lines->size(); ++i) {
         std::string name, k, v;
-        if (SectionName(lines[i], &name)) {
+        std::string& line = (*lines)[i];
+        if (SectionName(line, &name)) {
             if (in_section) break;  // end of our section: insert before the next one
             in_section = jzbase::EqualsNoCase(name, section);
             if (in_section) {
@@ -123,25 +123,39 @@ int Store(const char* file, const char* section, const char* key, const std::str
                 insert_at = i + 1;
             }
         } else if (in_section) {
-            if (KeyValue(lines[i], &k, &v) && jzbase::EqualsNoCase(k, key)) {
-                lines[i] = entry;
-                done = true;
-            } else if (!jzbase::Trim(lines[i]).empty()) {
-                insert_at = i + 1;
+            if (KeyValue(line, &k, &v) && jzbase::EqualsNoCase(k, key)) {
+                line = entry;
+                return;
             }
+            if (!jzbase::Trim(line).empty()) insert_at = i + 1;
         }
     }
-    if (!done) {
-        if (seen_section) {
-            lines.insert(lines.begin() + static_cast<long>(insert_at), entry);
-        } else {
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(entry);
-        }
+    if (seen_section) {
+        lines->insert(lines->begin() + static_cast<long>(insert_at), entry);
+    } else {
+        lines->push_back("[" + std::string(section) + "]");
+        lines->push_back(entry);
     }
+}
+
+// Every entry in one rewrite of the file, so readers see all of them or none.
+int Store(const char* file, const char* section, const char* const* keys, const std::string* values,
+          size_t count) {
+    if (!file) return -1;
+    if (count == 0) return 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!ValidEntry(section, keys[i], values[i])) return -1;
+    std::lock_guard<std::mutex> guard(g_write_mutex);
+    std::vector<std::string> lines;
+    ReadLines(file, &lines);
+    for (size_t i = 0; i < count; ++i) Apply(&lines, section, keys[i], values[i]);
     std::string content;
     for (const std::string& line : lines) content += line + "\n";
     return WriteAtomically(file, content) ? 0 : -1;
+}
+
+int Store(const char* file, const char* section, const char* key, const std::string& value) {
+    return Store(file, section, &key, &value, 1);
 }
 
 }  // namespace
@@ -175,4 +189,15 @@ int JzBase_SetProfileInt(const char* file, const char* section, const char* key,
 int JzBase_SetProfileString(const char* file, const char* section, const char* key,
                             const char* value) {
     return Store(file, section, key, value ? value : "");
+}
+
+int JzBase_SetProfileSection(const char* file, const char* section, const char* const* keys,
+                             const char* const* values, size_t count) {
+    if (count > 0 && (!keys || !values)) return -1;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i) {
+        if (!keys[i]) return -1;
+        texts.emplace_back(values[i] ? values[i] : "");
+    }
+    return Store(file, section, keys, texts.data(), count);
 }

@@ -81,6 +81,19 @@ TEST_F(Profile, RefusesLineBreaksAndWritesNothingToAMissingFolder) {
     EXPECT_NE(JzBase_SetProfileInt(missing.c_str(), "s", "k", 1), 0);
 }
 
+TEST_F(Profile, SectionSetWritesAllKeysOrNone) {
+    ASSERT_EQ(JzBase_SetProfileString(file_.c_str(), "dev", "b", "old"), 0);
+    const char* keys[] = {"a", "b", "c"};
+    const char* values[] = {"1", "2", nullptr};
+    ASSERT_EQ(JzBase_SetProfileSection(file_.c_str(), "dev", keys, values, 3), 0);
+    EXPECT_EQ(Read(), "[dev]\nb=2\na=1\nc=\n");
+    const char* refused[] = {"x", "y\nz=1", "\r"};
+    const char* one[] = {"9", "9", "9"};
+    EXPECT_EQ(JzBase_SetProfileSection(file_.c_str(), "dev", keys, refused, 3), -1);
+    EXPECT_EQ(JzBase_SetProfileSection(file_.c_str(), "d]ev", keys, one, 3), -1);
+    EXPECT_EQ(Read(), "[dev]\nb=2\na=1\nc=\n");
+}
+
 TEST_F(Profile, NonNumericIntGivesDefault) {
     std::ofstream(file_) << "[version]\nverNum=abc\n";
     int v = 0;

@@ -47,4 +47,24 @@ inline std::vector<std::string_view> SplitWords(std::string_view text,
     return words;
 }
 
+// Every byte for which escape(byte) holds written as %XX (upper-case hex).
+// When escape holds for '%', two different texts never give the same result.
+template <class Predicate>
+std::string PercentEscape(std::string_view text, Predicate escape) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (escape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 }  // namespace jzutil
