@@ -63,7 +63,6 @@ class ManagerV1 : public Manager, private SaneEventSink {
     ~ManagerV1() override;
 
     JzPump pump() const { return pump_; }
-    JzLock lock() const { return lock_.get(); }
     void SetReceivers(LegacyEventReceiver* events, LegacyImageReceiver* images);
 
     // ---- device (pump messages)
