@@ -2,7 +2,8 @@
 """Image tool costs through the real service: multi-page PDF and TIFF of 20
 and 200 A4 pages (ms per page, and the service's peak memory during each
 command, which must not grow with the page count), a merge of 10 A4 pages,
-and a zip of 200 page files against `zip -0` of the same files in the same run.
+and a zip of 200 page files against `zip -0` and `zip -6` of the same files in
+the same run.
 
     bench/tools/tools_bench.py [--build DIR] [--runs N]
 
@@ -58,8 +59,7 @@ class Service:
                    device_param=[{"name": k, "value": v} for k, v in params.items()])
         ws.command("start_scan")
         path = ws.wait_event("scan_image", timeout=60)["image_path"]
-        ws.wait_event("scan_end", timeout=60)
-        ws.command("stop_scan")
+        ws.command("stop_scan")  # one page is enough; the rest of the feeder stays
         return Path(path)
 
     def close(self):
@@ -102,18 +102,23 @@ def main():
                     for _ in range(args.runs)]
             rows.append(("merge of 10 A4 pages", f"{statistics.median(r[0] for r in runs) * 1000:.0f} ms",
                          f"peak {max(r[1] for r in runs) / 1024:.0f} MiB"))
-            zip_times, ref_times = [], []
+            # libzip deflates every entry by default, so zip's own deflate is
+            # the like-for-like reference; -0 (stored) is the floor.
+            zip_times, refs = [], {"-0": [], "-6": []}
             for _ in range(args.runs):
                 zip_times.append(service.run("local_make_zip_file", local_save=False,
                                              file_path_list=paths))
-                out = Path(tmp) / "ref.zip"
-                start = time.perf_counter()
-                subprocess.run(["zip", "-0", "-q", "-j", str(out), *paths], check=True)
-                ref_times.append(time.perf_counter() - start)
-                out.unlink()
+                for level, times in refs.items():
+                    out = Path(tmp) / "ref.zip"
+                    start = time.perf_counter()
+                    subprocess.run(["zip", level, "-q", "-j", str(out), *paths], check=True)
+                    times.append(time.perf_counter() - start)
+                    out.unlink()
             rows.append(("zip of 200 pages", f"{statistics.median(r[0] for r in zip_times) * 1000:.0f} ms",
                          f"peak {max(r[1] for r in zip_times) / 1024:.0f} MiB"))
-            rows.append(("zip -0 of the same files", f"{statistics.median(ref_times) * 1000:.0f} ms", ""))
+            for level, times in refs.items():
+                rows.append((f"zip {level} of the same files",
+                             f"{statistics.median(times) * 1000:.0f} ms", ""))
             size = page.stat().st_size
         finally:
             service.close()
