@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "JzImgFmt.h"
 #include "core/util/CodePage.h"
 #include "files/PathComponent.h"
+#include "jzutil/UniqueFd.h"
 
 namespace ver_1 {
 
@@ -93,22 +93,10 @@ int SavePage(JzImage image, const std::string& folder, const std::string& name) 
 int WritePageBytes(const std::string& path, const void* data, size_t size) {
     const size_t slash = path.rfind('/');
     const std::string staging = StagingPath(path.substr(0, slash + 1), path.substr(slash + 1));
-    int fd = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
-    const auto* p = static_cast<const char*>(data);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) ok = false;
+    bool ok = jzutil::WriteAll(fd, data, size);
+    ok = close(fd) == 0 && ok;  // a failed close can mean lost data, so it counts
     if (!ok) {
         std::remove(staging.c_str());
         return -1;

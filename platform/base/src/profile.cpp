@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "JzBase.h"
+#include "jzutil/UniqueFd.h"
 #include "text_util.h"
 
 namespace {
@@ -78,19 +79,7 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     if (fd < 0) return false;
     struct stat st;
     fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600);
-    const char* p = content.data();
-    size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = jzutil::WriteAll(fd, content.data(), content.size());
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok && rename(name.data(), path.c_str()) == 0) return true;

@@ -1,8 +1,10 @@
-// Owns a file descriptor: closed when the owner goes or takes another.
+// File descriptors: an owner that closes it, and a write of every byte.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
 
 namespace jzutil {
@@ -30,5 +32,18 @@ class UniqueFd {
   private:
     int fd_ = -1;
 };
+
+// Writes every byte, going on after a signal; false when the descriptor refuses.
+inline bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace jzutil
