@@ -11,33 +11,24 @@
 #include <vector>
 
 #include "JzImgFmt.h"
+#include "core/util/FileMove.h"
 #include "files/OcrFiles.h"
 
 namespace ver_2 {
 
 namespace {
 
-struct DataUrlFormat {
+struct FormatEntry {
     int code;
     const char* prefix;
     const char* extension;
 };
 
-const DataUrlFormat kDataUrlFormats[] = {
+const FormatEntry kDataUrlFormats[] = {
     {JZ_FMT_JPG, "data:image/jpeg;base64,", "jpg"}, {JZ_FMT_BMP, "data:image/bmp;base64,", "bmp"},
     {JZ_FMT_PNG, "data:image/png;base64,", "png"},  {JZ_FMT_TIF, "data:image/tiff;base64,", "tif"},
     {JZ_FMT_PDF, "data:image/pdf;base64,", "pdf"},  {JZ_FMT_OFD, "data:image/ofd;base64,", "ofd"},
 };
-
-// 0, or the errno of the failure: EEXIST when anything has the name `to`.
-int MoveNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without RENAME_NOREPLACE: link() refuses an existing name too.
-    if (link(from.c_str(), to.c_str()) != 0) return errno;
-    unlink(from.c_str());
-    return 0;
-}
 
 // A hidden name of the folder that no writer picks twice.
 std::string StagingName(const std::string& folder, const std::string& ext) {
@@ -129,6 +120,15 @@ int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::str
         path);
 }
 
+std::string Base64Text(const void* data, size_t len) {
+    size_t size = 0;
+    JzBase_Base64Encode(data, len, nullptr, &size);
+    std::string text(size, '\0');
+    if (JzBase_Base64Encode(data, len, text.data(), &size) != 0) return {};
+    text.resize(size);
+    return text;
+}
+
 namespace {
 
 // Appends the file's Base64 to text, read and encoded a block at a time so
@@ -190,15 +190,32 @@ int DecodeBase64ToFile(const std::string& text, const std::string& path) {
 
 std::string DataUrlPrefix(int format) {
     if (format == JZ_FMT_UNKNOWN) return {};
-    for (const DataUrlFormat& f : kDataUrlFormats)
+    for (const FormatEntry& f : kDataUrlFormats)
         if (f.code == format) return f.prefix;
     return kDataUrlFormats[0].prefix;
 }
 
 std::string DataUrlExtension(const std::string& prefix) {
-    for (const DataUrlFormat& f : kDataUrlFormats)
-        if (prefix == f.prefix) return f.extension;
-    return "jpg";
+    std::string name = FormatName(DataUrlFormat(prefix));
+    return name.empty() ? "jpg" : name;
+}
+
+int DataUrlFormat(const std::string& prefix) {
+    for (const FormatEntry& f : kDataUrlFormats)
+        if (prefix == f.prefix) return f.code;
+    return JZ_FMT_UNKNOWN;
+}
+
+std::string FormatName(int format) {
+    for (const FormatEntry& f : kDataUrlFormats)
+        if (f.code == format) return f.extension;
+    return {};
+}
+
+int FormatOfName(const std::string& name) {
+    for (const FormatEntry& f : kDataUrlFormats)
+        if (name == f.extension) return f.code;
+    return JZ_FMT_UNKNOWN;
 }
 
 int EncodeDataUrl(const std::string& path, std::string* url) {

@@ -41,5 +41,11 @@ int EncodeDataUrl(const std::string& path, std::string* url);
 std::string DataUrlPrefix(int format);
 // Extension of a data-URL prefix (up to and including the comma); "jpg" when unknown.
 std::string DataUrlExtension(const std::string& prefix);
+// Format code (1..6) of a data-URL prefix that is exactly one of the six, else 0.
+int DataUrlFormat(const std::string& prefix);
+// The format texts "jpg", "bmp", "png", "tif", "pdf", "ofd" of codes 1..6.
+std::string FormatName(int format);
+int FormatOfName(const std::string& name);
+std::string Base64Text(const void* data, size_t len);
 
 }  // namespace ver_2

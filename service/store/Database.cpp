@@ -26,7 +26,7 @@ Statement& Statement::Bind(int index, int64_t value) {
 }
 
 Statement& Statement::BindBlob(int index, const void* data, size_t len) {
-    if (stmt_ && sqlite3_bind_blob64(stmt_, index, data, len, SQLITE_TRANSIENT) != SQLITE_OK)
+    if (stmt_ && sqlite3_bind_blob64(stmt_, index, data, len, SQLITE_STATIC) != SQLITE_OK)
         bind_failed_ = true;
     return *this;
 }
@@ -56,6 +56,12 @@ std::vector<uint8_t> Statement::ColumnBlob(int column) const {
     const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
     int len = sqlite3_column_bytes(stmt_, column);
     return data ? std::vector<uint8_t>(data, data + len) : std::vector<uint8_t>();
+}
+
+const uint8_t* Statement::ColumnBlobData(int column, size_t* len) const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+    *len = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+    return data;
 }
 
 Database::~Database() { sqlite3_close(db_); }

@@ -26,6 +26,7 @@ class Statement {
     bool ok() const { return stmt_ != nullptr; }
     Statement& Bind(int index, std::string_view text);
     Statement& Bind(int index, int64_t value);
+    // The data is not copied: it must outlive the statement's last step.
     Statement& BindBlob(int index, const void* data, size_t len);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
@@ -34,6 +35,8 @@ class Statement {
     std::string ColumnText(int column) const;
     int64_t ColumnInt(int column) const;
     std::vector<uint8_t> ColumnBlob(int column) const;
+    // The blob in place, valid until the next step.
+    const uint8_t* ColumnBlobData(int column, size_t* len) const;
 
   private:
     sqlite3_stmt* stmt_ = nullptr;

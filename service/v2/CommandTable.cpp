@@ -6,7 +6,9 @@
 #include "v2/BatchCommands.h"
 #include "v2/DeviceCommands.h"
 #include "v2/FileCommands.h"
+#include "v2/FolderCommands.h"
 #include "v2/GlobalConfigCommands.h"
+#include "v2/ImageListCommands.h"
 #include "v2/ToolCommands.h"
 #include "v2/UploadCommands.h"
 
@@ -47,6 +49,23 @@ const CommandEntry kCommands[] = {
     {"new_batch", HandleNewBatch},
     {"get_curr_batch_id", HandleGetCurrBatchId},
     {"modify_batch_id", HandleModifyBatchId},
+    {"get_image_thumbnail_list", HandleGetImageThumbnailList},
+    {"get_image_count", HandleGetImageCount},
+    {"load_image", HandleLoadImage},
+    {"save_image", HandleSaveImage},
+    {"insert_local_image", HandleInsertLocalImage},
+    {"insert_image", HandleInsertImage},
+    {"modify_image_tag", HandleModifyImageTag},
+    {"delete_image", HandleDeleteImage},
+    {"clear_image_list", HandleClearImageList},
+    {"modify_image", HandleModifyImage},
+    {"modify_image_by_local", HandleModifyImageByLocal},
+    {"move_image", HandleMoveImage},
+    {"exchange_image", HandleExchangeImage},
+    {"image_book_sort", HandleImageBookSort},
+    {"bind_folder", HandleBindFolder},
+    {"stop_bind_folder", HandleStopBindFolder},
+    {"upload_image", HandleUploadImage},
     {"upload_local_file", HandleUploadLocalFile},
     {"upload_image_base64", HandleUploadImageBase64},
     {"merge_local_image", HandleMergeImage, {kPath, "image_path_list", true}},

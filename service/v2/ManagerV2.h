@@ -23,6 +23,8 @@
 #include "files/GlobalConfig.h"
 #include "files/SavedFiles.h"
 #include "store/Database.h"
+#include "store/FolderMirror.h"
+#include "store/ImageList.h"
 #include "v2/ClientSession.h"
 
 namespace ver_2 {
@@ -122,6 +124,40 @@ class ManagerV2 : public Manager, private SaneEventSink {
     int NewBatch(const std::string& name, std::string* created, std::string* err);
     int ModifyBatchId(const std::string& from, const std::string& to, std::string* err);
 
+    // ---- images of the current batch (service thread). Indexes are positions,
+    // 0 to n-1; every change is mirrored into a bound folder after its commit.
+    int ListImageOrder(std::vector<store::ImageOrderEntry>* order);
+    // -1 when no image has the position.
+    int64_t GetImageIdByIndex(int index);
+    // (tag, thumbnail data URL) in position order.
+    int GetImageThumbnailList(std::vector<std::pair<std::string, std::string>>* list,
+                              std::string* err);
+    int GetImageCount(int* count, std::string* err);
+    int LoadBatchImage(int index, std::string* tag, std::string* url, std::string* err);
+    // Writes the stored file of the image at the index under the file-name
+    // rule: temp puts it in the temporary folder, unregistered (the caller
+    // deletes it); otherwise it goes under the save path onto the saved list.
+    int SaveImageToFile(int index, bool temp, std::string* path, std::string* err);
+    // pos -1 appends.
+    int InsertLocalImage(const std::string& path, int pos, const std::string& tag,
+                         std::string* err);
+    int InsertImage(const std::string& url, int pos, const std::string& tag, std::string* err);
+    int ModifyImageTag(const std::vector<int>& indexes, const std::vector<std::string>& tags,
+                       std::string* err);
+    int DeleteImage(const std::vector<int>& indexes, std::string* err);
+    int ClearImageList(std::string* err);
+    int ModifyImage(int index, const std::string& url, std::string* err);
+    int ModifyImageByLocal(int index, const std::string& path, std::string* err);
+    // mode "pos": target is an insertion point; "index": the final position.
+    int MoveImage(const std::vector<int>& indexes, const std::string& mode, int target,
+                  std::string* err);
+    int ExchangeImage(int i1, int i2, std::string* err);
+    int ImageBookSort(std::string* err);
+
+    // ---- folder binding (service thread)
+    int BindFolder(const std::string& folder, int width, int base, std::string* err);
+    int StopBindFolder(std::string* err);
+
   private:
     // The SANE events (backend threads).
     void OnDeviceArrived(const std::string& name) override;
@@ -133,6 +169,14 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void EndScan();
 
     void OpenStore();
+    struct ImageSource;
+    int AddImage(const ImageSource& source, int pos, const std::string& tag, std::string* err);
+    int ReplaceImage(int index, const ImageSource& source, std::string* err);
+    // Gives the images the positions of their ids in the list.
+    int Reorder(const std::vector<int64_t>& ids, std::string* err);
+    // The bound folder emptied of the mirror's files and filled from the
+    // current batch.
+    void RefillBoundFolder();
 
     JzPump pump_;
     JzLockOwner lock_;
@@ -141,6 +185,7 @@ class ManagerV2 : public Manager, private SaneEventSink {
     std::string current_batch_;
     SavedFiles saved_files_{db_};
     SaneHost host_;
+    store::FolderMirror mirror_;
 
     // Under the lock: receivers, the session and known names (also used by the
     // backend's threads).

@@ -31,7 +31,10 @@ int ManagerV2::GetBatchIdList(std::vector<std::string>* names, std::string* err)
 int ManagerV2::OpenBatch(const std::string& name, std::string* err) {
     *err = ErrorText();
     if (name.empty() || !db_.IsOpen() || !store::BatchExists(db_, name)) return -1;
-    current_batch_ = name;
+    if (name != current_batch_) {
+        current_batch_ = name;
+        if (mirror_.bound()) RefillBoundFolder();
+    }
     err->clear();
     return 0;
 }
@@ -62,6 +65,7 @@ int ManagerV2::NewBatch(const std::string& name, std::string* created, std::stri
         return -1;
     }
     current_batch_ = chosen;
+    if (mirror_.bound()) RefillBoundFolder();
     *created = chosen;
     err->clear();
     return 0;

@@ -56,6 +56,13 @@ void UploadAndReply(const CommandContext& ctx, const std::string& local_path) {
 
 }  // namespace
 
+void HandleUploadImage(CommandContext& ctx) {
+    std::string path, err;
+    ctx.manager.SaveImageToFile(JsonInt(ctx.request, "image_index").value_or(0), true, &path, &err);
+    TempFile copy(path);
+    UploadAndReply(ctx, copy.path());
+}
+
 void HandleUploadLocalFile(CommandContext& ctx) {
     UploadAndReply(ctx, Utf8ToSystem(JsonString(ctx.request, "file_path").value_or("")));
 }

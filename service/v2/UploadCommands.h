@@ -4,6 +4,7 @@
 
 namespace ver_2 {
 
+void HandleUploadImage(CommandContext& ctx);
 void HandleUploadLocalFile(CommandContext& ctx);
 void HandleUploadImageBase64(CommandContext& ctx);
 

@@ -21,8 +21,9 @@ bool NamesAPathOutside(const std::string& text, const std::string& folder) {
     JsonPtr request(cJSON_Parse(text.c_str()));
     if (!request) return false;
     std::vector<std::string> paths;
-    if (std::optional<std::string> path = JsonString(request.get(), "image_path"))
-        paths.push_back(*path);
+    for (const char* key : {"image_path", "folder"})
+        if (std::optional<std::string> path = JsonString(request.get(), key))
+            paths.push_back(*path);
     for (const char* key : {"image_path_list", "file_path_list"})
         for (const std::string& path :
              JsonStringArray(request.get(), key).value_or(std::vector<std::string>{}))
