@@ -99,14 +99,18 @@ int MakeThumbnail(const std::string& path, std::vector<uint8_t>* thumb) {
     int code = JZ_FMT_UNKNOWN;
     JzImgFmt_GetImgFmtType(path.c_str(), &code);
     if (code == JZ_FMT_UNKNOWN) return -1;
-    JzImage raw = nullptr;
-    if (JzImgFmt_LoadImage(path.c_str(), code, nullptr, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw) != 0)
-        return -1;
-    ImagePtr loaded(raw);
     JzImageInfo info{};
-    JzBase_GetImageInfo(loaded.get(), &info);
+    if (JzImgFmt_LoadImage(path.c_str(), code, &info, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, nullptr) != 0)
+        return -1;
     uint32_t tw, th;
     ThumbnailSize(info.width, info.height, &tw, &th);
+    // A large JPEG need not be decoded whole to fill 240 pixels.
+    JzImage raw = nullptr;
+    if (JzImgFmt_LoadImageCovering(path.c_str(), code, tw, th, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP,
+                                   &raw) != 0)
+        return -1;
+    ImagePtr loaded(raw);
+    JzBase_GetImageInfo(loaded.get(), &info);
     JzImage made = nullptr;
     if (JzBase_CreateImage(tw, th, info.type, JZ_ORIGIN_TOP, &made) != 0) return -1;
     ImagePtr small(made);

@@ -2,7 +2,9 @@
 import base64
 import io
 import os
+import itertools
 import random
+import sqlite3
 
 import pytest
 from PIL import Image
@@ -44,9 +46,11 @@ def tags(ws):
 
 
 def fill(ws, names, fmt="png"):
-    for i, name in enumerate(names):
-        ok(ws, "insert_image", image_base64=data_url(image_bytes(fmt, colour=(i, 0, 0)), fmt),
-           image_tag=name)
+    """Appends one image per name, tagged with it; returns [(tag, fmt, bytes)]."""
+    images = [(name, fmt, image_bytes(fmt, colour=(i, 0, 0))) for i, name in enumerate(names)]
+    for tag, _, data in images:
+        ok(ws, "insert_image", image_base64=data_url(data, fmt), image_tag=tag)
+    return images
 
 
 def test_insert_positions(scanhost):
@@ -208,3 +212,181 @@ def test_local_files_replace_and_save(scanhost, tmp_path):
         # saved files are the service's own: delete_local_file may remove them
         ok(ws, "delete_local_file", file_path=saved)
         assert not os.path.exists(saved)
+
+
+def mirror_of(images, base, width):
+    """What the bound folder holds for images [(tag, fmt, bytes)]."""
+    return {f"{base + i:0{width}d}.{fmt}": data for i, (_, fmt, data) in enumerate(images)}
+
+
+def folder_files(folder):
+    return {p.name: p.read_bytes() for p in folder.iterdir() if p.is_file()}
+
+
+def test_bound_folder_follows_the_batch(scanhost, tmp_path):
+    folder = tmp_path / "bound"
+    jpg, png, bmp = image_bytes("jpg"), image_bytes("png"), image_bytes("bmp")
+    with scanhost.ws() as ws:
+        for args in ({"name_width": 0}, {"name_base": -1}, {"folder": ""},
+                     {"name_width": 65}):
+            refused(ws, "bind_folder", **{"folder": str(folder), **args})
+        assert not folder.exists()
+        ok(ws, "insert_image", image_base64=data_url(jpg, "jpg"), image_tag="a")
+        ok(ws, "insert_image", image_base64=data_url(png, "png"), image_tag="b")
+        ok(ws, "bind_folder", folder=str(folder), name_mode="whatever", name_width=3,
+           name_base=1)
+        assert folder_files(folder) == {"001.jpg": jpg, "002.png": png}
+        steps = [
+            ("insert_image", {"image_base64": data_url(bmp, "bmp"), "insert_pos": 0},
+             {"001.bmp": bmp, "002.jpg": jpg, "003.png": png}),
+            ("delete_image", {"image_index_list": [0]}, {"001.jpg": jpg, "002.png": png}),
+            ("exchange_image", {"image_index_1": 0, "image_index_2": 1},
+             {"001.png": png, "002.jpg": jpg}),
+            ("move_image", {"image_index_list": [0], "mode": "pos", "target": 2},
+             {"001.jpg": jpg, "002.png": png}),
+            ("modify_image", {"image_index": 1, "image_base64": data_url(bmp, "bmp")},
+             {"001.jpg": jpg, "002.bmp": bmp}),
+            ("image_book_sort", {}, {"001.jpg": jpg, "002.bmp": bmp}),
+            ("modify_image_tag", {"image_index_list": [0], "image_tag_list": ["z"]},
+             {"001.jpg": jpg, "002.bmp": bmp}),
+            ("modify_batch_id", {"new_batch_id": "renamed"}, {"001.jpg": jpg, "002.bmp": bmp}),
+            ("new_batch", {"batch_id": "other"}, {}),
+            ("insert_image", {"image_base64": data_url(png, "png")}, {"001.png": png}),
+            ("open_batch", {"batch_id": "renamed"}, {"001.jpg": jpg, "002.bmp": bmp}),
+            ("delete_batch", {"batch_id": "other"}, {"001.jpg": jpg, "002.bmp": bmp}),
+            ("clear_image_list", {}, {}),
+        ]
+        for func, args, expected in steps:
+            ok(ws, func, **args)
+            assert folder_files(folder) == expected, (func, args)
+        ok(ws, "insert_image", image_base64=data_url(jpg, "jpg"))
+        ok(ws, "bind_folder", folder=str(folder) + "//", name_width=1)  # the same folder again
+        assert folder_files(folder) == {"0.jpg": jpg}
+        ok(ws, "stop_bind_folder")
+        ok(ws, "insert_image", image_base64=data_url(png, "png"), insert_pos=0)
+        ok(ws, "clear_image_list")
+        assert folder_files(folder) == {"0.jpg": jpg}  # no longer followed, nothing removed
+
+
+POOL = [(fmt, image_bytes(fmt, (6, 4), (k * 40, 255 - k * 40, k)))
+        for k, fmt in enumerate(["jpg", "png", "bmp", "png", "jpg", "tif"])]
+
+
+def random_step(rng, model, counter):
+    """One list command with arguments, and the model after it (None: refused)."""
+    n = len(model)
+    kind = rng.choices(["insert", "delete", "move_index", "move_pos", "exchange", "book",
+                        "modify", "tag", "clear", "bad"],
+                       [30, 12, 10, 10, 8, 4, 6, 6, 1, 4])[0]
+    if kind == "insert" or n == 0:
+        fmt, data = rng.choice(POOL)
+        tag = f"t{next(counter)}"
+        pos = rng.randint(-1, n)
+        new = list(model)
+        new.insert(n if pos == -1 else pos, (tag, fmt, data))
+        return "insert_image", {"image_base64": data_url(data, fmt), "image_tag": tag,
+                                "insert_pos": pos}, new
+    if kind == "delete":
+        idx = [rng.randrange(n) for _ in range(rng.randint(1, min(n, 3)))]
+        return "delete_image", {"image_index_list": idx}, \
+            [m for i, m in enumerate(model) if i not in idx]
+    if kind in ("move_index", "move_pos"):
+        idx = rng.sample(range(n), rng.randint(1, min(n, 3)))
+        taken = [model[i] for i in idx]
+        rest = [m for i, m in enumerate(model) if i not in idx]
+        if kind == "move_index":
+            target = rng.randrange(n)
+            at = target if target < len(rest) else len(rest)
+            return "move_image", {"image_index_list": idx, "mode": "index", "target": target}, \
+                rest[:at] + taken + rest[at:]
+        target = rng.randint(0, n)
+        # before the first image at or after the insertion point that stays put
+        anchors = [i for i in range(target, n) if i not in idx]
+        at = rest.index(model[anchors[0]]) if anchors else len(rest)
+        return "move_image", {"image_index_list": idx, "mode": "pos", "target": target}, \
+            rest[:at] + taken + rest[at:]
+    if kind == "exchange":
+        if n < 2:
+            return "exchange_image", {"image_index_1": 0, "image_index_2": 0}, None
+        i, j = rng.sample(range(n), 2)
+        new = list(model)
+        new[i], new[j] = new[j], new[i]
+        return "exchange_image", {"image_index_1": i, "image_index_2": j}, new
+    if kind == "book":
+        return "image_book_sort", {}, model[0::2] + model[1::2][::-1]
+    if kind == "modify":
+        i = rng.randrange(n)
+        fmt, data = rng.choice(POOL)
+        new = list(model)
+        new[i] = (model[i][0], fmt, data)
+        return "modify_image", {"image_index": i, "image_base64": data_url(data, fmt)}, new
+    if kind == "tag":
+        i = rng.randrange(n)
+        tag = f"t{next(counter)}"
+        new = list(model)
+        new[i] = (tag,) + model[i][1:]
+        return "modify_image_tag", {"image_index_list": [i], "image_tag_list": [tag]}, new
+    if kind == "clear":
+        return "clear_image_list", {}, []
+    return rng.choice([("delete_image", {"image_index_list": [n]}, None),
+                       ("move_image", {"image_index_list": [0, 0]}, None),
+                       ("insert_image", {"image_base64": "data:image/jpg;base64,AAAA"}, None),
+                       ("exchange_image", {"image_index_1": 0, "image_index_2": n}, None)])
+
+
+def positions(scanhost):
+    db = sqlite3.connect(scanhost.config_dir / "newConfig2.db")
+    try:
+        return [r[0] for r in db.execute('select idx from "table_default_idx" order by idx')]
+    finally:
+        db.close()
+
+
+def test_random_operations_keep_order_model_and_folder(scanhost, tmp_path):
+    rng = random.Random(1414)
+    counter = itertools.count()
+    folder = tmp_path / "mirror"
+    model = []
+    with scanhost.ws() as ws:
+        ok(ws, "bind_folder", folder=str(folder), name_width=4, name_base=1)
+        for step in range(500):
+            func, args, expected = random_step(rng, model, counter)
+            r = ws.command(func, **args)
+            assert r["ret"] == (-1 if expected is None else 0), (step, func, args)
+            if expected is not None:
+                model = expected
+            assert tags(ws) == [m[0] for m in model], (step, func, args)
+            assert positions(scanhost) == list(range(len(model))), (step, func, args)
+            assert folder_files(folder) == mirror_of(model, 1, 4), (step, func, args)
+        for i in rng.sample(range(len(model)), min(len(model), 5)):
+            url = ok(ws, "load_image", image_index=i)["image_base64"]
+            assert decode_url(url) == (PREFIX[model[i][1]], model[i][2])
+
+
+def test_users_files_in_a_bound_folder_survive(scanhost, tmp_path):
+    rng = random.Random(99)
+    counter = itertools.count()
+    folder = tmp_path / "Documents"
+    (folder / "sub").mkdir(parents=True)
+    users = {"notes.txt": b"my notes\n", "0001.jpg": b"another program's picture",
+             "0003.png": b"not ours either", "Temp": b"a leftover", "sub/0002.jpg": b"deep"}
+    for name, data in users.items():
+        (folder / name).write_bytes(data)
+    with scanhost.ws() as ws:
+        model = fill(ws, "AB", "jpg")
+        ok(ws, "bind_folder", folder=str(folder), name_width=4, name_base=1)
+        for step in range(100):
+            func, args, expected = random_step(rng, model, counter)
+            assert ws.command(func, **args)["ret"] == (-1 if expected is None else 0)
+            model = expected if expected is not None else model
+            # A mirror name held by the user's file leaves that position without a
+            # file until the next full export, but no file ever shows a wrong image.
+            implied = mirror_of(model, 1, 4)
+            for name, data in folder_files(folder).items():
+                assert data == users.get(name, implied.get(name)), (step, func, args, name)
+        ok(ws, "new_batch")
+        assert set(folder_files(folder)) == {"notes.txt", "0001.jpg", "0003.png", "Temp"}
+        ok(ws, "stop_bind_folder")
+    for name, data in users.items():
+        assert (folder / name).read_bytes() == data, name
+    assert "is not a mirror file" in scanhost.log()

@@ -1,11 +1,13 @@
 """Uploads over HTTP forms and FTP against real servers on loopback."""
 import base64
+import io
 import socket
 import threading
 import time
 from pathlib import Path
 
 import pytest
+from PIL import Image
 
 from uploadservers import FormServer, FtpServer, Listener
 
@@ -228,3 +230,27 @@ def test_hostile_ftp_users_cannot_move_or_add_commands(scanhost, ftp_server, pag
     # The odd user name reached the right server as a name; the line breaks
     # were refused before connecting; the odd path only after logging in.
     assert ftp_server.logins() == [f"x@127.0.0.1:{decoy.port}/", "scan user"]
+
+
+def test_upload_image_sends_the_stored_image_by_index(scanhost, form_server, ftp_server):
+    stored = []
+    for fmt in ("JPEG", "PNG"):
+        out = io.BytesIO()
+        Image.new("RGB", (5, 3), (1, 2, 3)).save(out, fmt)
+        stored.append(out.getvalue())
+    with scanhost.ws() as ws:
+        for data, kind in zip(stored, ("jpeg", "png")):
+            url = f"data:image/{kind};base64," + base64.b64encode(data).decode()
+            assert ws.command("insert_image", image_base64=url)["ret"] == 0
+        assert ws.command("upload_image", image_index=1, **http_args(form_server))["ret"] == 0
+        assert ws.command("upload_image", image_index=1, remote_file_path="/b/c.png",
+                          **ftp_args(ftp_server))["ret"] == 0
+        for index in (2, -1):
+            r = ws.command("upload_image", image_index=index, **http_args(form_server))
+            assert (r["ret"], r["err_info"]) == (-1, "错误")
+    [sent] = form_server.requests
+    assert sent.part("filename").data == stored[1]
+    assert sent.part("filename").filename.endswith(".png")
+    assert sent.part("remote_filename").data == b"/" + sent.part("filename").filename.encode()
+    assert (ftp_server.root / "b" / "c.png").read_bytes() == stored[1]
+    assert temp_files(scanhost) == []

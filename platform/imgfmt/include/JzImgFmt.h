@@ -66,6 +66,16 @@ int JzImgFmt_GetImgFmtType(const char* path, int* code);
 int JzImgFmt_LoadImage(const char* path, int format, JzImageInfo* info, uint32_t type,
                        uint32_t origin, JzImage* image);
 
+// JzImgFmt_LoadImage for a picture that will be shown smaller: the image may
+// come back smaller than the file, but never smaller than cover_width x
+// cover_height (nor larger than the file). A JPEG is decoded at the smallest
+// DCT scaling (1/8 to 1) that covers the size, which costs a fraction of a
+// full decode; other formats load whole. info, when given, describes the
+// returned image.
+int JzImgFmt_LoadImageCovering(const char* path, int format, uint32_t cover_width,
+                               uint32_t cover_height, uint32_t type, uint32_t origin,
+                               JzImage* image);
+
 // Writes the whole image (its region plays no part). format 0 chooses by the
 // extension: jpg/jpeg, bmp, png, tif/tiff, pdf, ofd. 0 means the complete file
 // was written; on failure no partial file is left behind.

@@ -17,6 +17,10 @@ struct Loaded {
 struct LoadRequest {
     bool info_only = false;
     uint32_t want_type = JZ_IMAGE_KEEP;
+    // Non-zero: the JPEG reader may decode at a reduced scale that still
+    // covers this size (the image is then smaller than the info record says).
+    uint32_t cover_width = 0;
+    uint32_t cover_height = 0;
 };
 
 using Reader = bool (*)(ByteView data, const LoadRequest& request, Loaded& out);

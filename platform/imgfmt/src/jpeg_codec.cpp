@@ -124,6 +124,25 @@ bool PlausibleSize(ByteView data, int width, int height) {
     return !huffman || uint64_t{data.size} * 8 >= blocks;
 }
 
+// The smallest of TurboJPEG's DCT scalings whose output still covers the
+// requested size: a 1/8 decode reads little more than one mean per block, so
+// a thumbnail of a page costs a fraction of a full decode.
+tjscalingfactor CoveringScale(int width, int height, const LoadRequest& request) {
+    tjscalingfactor best{1, 1};
+    if (request.cover_width == 0 || request.cover_height == 0) return best;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor& f = factors[i];
+        if (f.num > f.denom) continue;
+        if (uint32_t(TJSCALED(width, f)) < request.cover_width ||
+            uint32_t(TJSCALED(height, f)) < request.cover_height)
+            continue;
+        if (f.num * best.denom < best.num * f.denom) best = f;
+    }
+    return best;
+}
+
 }  // namespace
 
 void TjFree::operator()(unsigned char* data) const { tjFree(data); }
@@ -146,18 +165,20 @@ bool ReadJpeg(ByteView data, const LoadRequest& request, Loaded& out) {
         JzImageInfo{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                     grey_file ? uint32_t{JZ_IMAGE_GRAY} : uint32_t{JZ_IMAGE_RGB}, 0, JZ_ORIGIN_TOP};
     if (request.info_only) return true;
-    ImagePtr image = CreateImage(width, height, type);
+    tjscalingfactor scale = CoveringScale(width, height, request);
+    int scaled_width = TJSCALED(width, scale), scaled_height = TJSCALED(height, scale);
+    ImagePtr image = CreateImage(scaled_width, scaled_height, type);
     if (!image) return false;
     JzImageInfo info = InfoOf(image.get());
     int pixel_format = type == JZ_IMAGE_RGB ? TJPF_RGB : TJPF_GRAY;
     // TurboJPEG's own bound on progressive scans keeps a small file with
     // thousands of scans from costing minutes.
     if (tjDecompress2(tj, data.data, static_cast<unsigned long>(data.size), DataOf(image.get()),
-                      width, static_cast<int>(info.stride), height, pixel_format,
+                      scaled_width, static_cast<int>(info.stride), scaled_height, pixel_format,
                       TJFLAG_LIMITSCANS) != 0 &&
         FatalDecode(tj))
         return false;
-    ApplyResolution(image.get(), xdpi, ydpi);
+    ApplyResolution(image.get(), xdpi * scale.num / scale.denom, ydpi * scale.num / scale.denom);
     out.info.stride = info.stride;
     out.image = std::move(image);
     return true;

@@ -176,3 +176,33 @@ TEST_F(LoadRequests, UnknownResolutionIs200Dpi) {
 }
 
 }  // namespace
+
+TEST_F(LoadRequests, CoveringLoadDecodesAJpegAtTheSmallestScaleThatCovers) {
+    Image page = Synthetic(1600, 800, RGB);
+    std::string jpeg = PathOf("page.jpg"), png = PathOf("page.png");
+    ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), JZ_FMT_JPG, nullptr, jpeg.c_str()));
+    ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), JZ_FMT_PNG, nullptr, png.c_str()));
+    struct Case {
+        const std::string& path;
+        uint32_t cover_w, cover_h, w, h;
+    } cases[] = {
+        {jpeg, 200, 100, 200, 100},     // 1/8
+        {jpeg, 201, 100, 400, 200},     // 1/8 falls one pixel short: 1/4
+        {jpeg, 100, 101, 400, 200},     // either side counts
+        {jpeg, 1600, 800, 1600, 800},   // never smaller than asked
+        {jpeg, 5000, 5000, 1600, 800},  // nor larger than the file
+        {png, 10, 10, 1600, 800},       // other formats load whole
+    };
+    for (const Case& c : cases) {
+        JzImage raw = nullptr;
+        ASSERT_EQ(0, JzImgFmt_LoadImageCovering(c.path.c_str(), 0, c.cover_w, c.cover_h,
+                                                JZ_IMAGE_KEEP, JZ_ORIGIN_TOP, &raw))
+            << c.path << " " << c.cover_w;
+        Image loaded(raw);
+        EXPECT_EQ(c.w, Info(raw).width) << c.path << " " << c.cover_w << "x" << c.cover_h;
+        EXPECT_EQ(c.h, Info(raw).height) << c.path << " " << c.cover_w << "x" << c.cover_h;
+    }
+    JzImage raw = nullptr;
+    EXPECT_NE(0, JzImgFmt_LoadImageCovering(jpeg.c_str(), 0, 0, 10, 0, 1, &raw));
+    EXPECT_EQ(nullptr, raw);
+}
