@@ -9,6 +9,7 @@
 #include "JzBaseImage.h"
 #include "JzImgFmt.h"
 #include "JzImgProc.h"
+#include "core/util/TempFile.h"
 #include "files/ResultFiles.h"
 
 namespace ver_2 {
@@ -19,24 +20,6 @@ struct ImageDeleter {
     void operator()(JzImageObj* image) const { JzBase_DestroyImage(image); }
 };
 using ImagePtr = std::unique_ptr<JzImageObj, ImageDeleter>;
-
-// A fresh temporary file, deleted when this goes.
-class ScratchFile {
-  public:
-    ScratchFile() {
-        char path[4096] = "";
-        if (JzBase_GetTmpFileName(nullptr, path, sizeof path) == 0) path_ = path;
-    }
-    ~ScratchFile() {
-        if (!path_.empty()) JzBase_DeleteFile(path_.c_str());
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -116,7 +99,7 @@ int MakeThumbnail(const std::string& path, std::vector<uint8_t>* thumb) {
     ImagePtr small(made);
     if (JzImgProc_ResizeImage(loaded.get(), small.get(), 1) != 0) return -1;
     loaded.reset();
-    ScratchFile out;
+    TempFile out;
     if (out.path().empty() ||
         JzImgFmt_SaveImage(small.get(), code, nullptr, out.path().c_str()) != 0)
         return -1;
@@ -124,7 +107,7 @@ int MakeThumbnail(const std::string& path, std::vector<uint8_t>* thumb) {
 }
 
 int MakeThumbnailOfBytes(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* thumb) {
-    ScratchFile in;
+    TempFile in;
     if (in.path().empty() || !WriteWhole(in.path(), bytes)) return -1;
     return MakeThumbnail(in.path(), thumb);
 }

@@ -5,27 +5,13 @@
 #include "v2/UploadCommands.h"
 
 #include "core/util/CodePage.h"
+#include "core/util/TempFile.h"
 #include "files/upload/Upload.h"
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
 
 namespace {
-
-// A temporary copy made for one upload, deleted whatever the result.
-class TempFile {
-  public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
-    ~TempFile() {
-        if (!path_.empty()) JzBase_DeleteFile(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 std::string FileName(const std::string& path) {
     size_t slash = path.find_last_of('/');
