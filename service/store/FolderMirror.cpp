@@ -9,24 +9,10 @@
 
 #include "JzBase.h"
 #include "core/util/FileMove.h"
+#include "jzutil/UniqueFd.h"
 #include "store/ImageOrder.h"
 
 namespace store {
-
-namespace {
-
-bool WriteAll(int fd, const uint8_t* data, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 void FolderMirror::Bind(const std::string& folder, int width, int base) {
     if (folder != folder_) written_.clear();
@@ -68,7 +54,7 @@ void FolderMirror::Write(int pos, const std::string& format, const uint8_t* data
         written_.erase(name);
         return;
     }
-    bool ok = WriteAll(fd, data, len);
+    bool ok = jzutil::WriteAll(fd, data, len);
     ok = close(fd) == 0 && ok;
     if (ok) {
         written_.insert(name);
