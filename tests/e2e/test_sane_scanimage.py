@@ -92,9 +92,13 @@ class SaneFrontEnd:
             self.env["LSAN_OPTIONS"] = f"suppressions={suppressions}"
             self.env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1"
 
-    def run(self, *args, check=True):
+    def run(self, *args, check=True, typed=""):
+        """`typed`: what the user types at scanimage's prompts. Without a
+        controlling terminal (a session of its own) scanimage reads it from
+        standard input."""
         result = subprocess.run([SCANIMAGE, *args], cwd=self.root, env=self.env,
-                                capture_output=True, timeout=120)
+                                input=typed.encode(), capture_output=True, timeout=120,
+                                start_new_session=True)
         stderr = result.stderr.decode("utf-8", "replace")
         stdout = result.stdout.decode("utf-8", "replace")
         assert "Sanitizer" not in stderr and "runtime error" not in stderr, stderr
@@ -172,3 +176,62 @@ def test_empty_feeder_is_reported_by_scanimage(frontend):
                                 check=False)
     assert code != 0
     assert "Document feeder out of documents" in err
+
+
+def test_extra_options_are_listed_and_set_the_page(frontend):
+    _, out, _ = frontend.run("-d", "jzsane:vs-feeder", "-A")
+    for option in ("--duplex[=(auto|yes|no)]", "--page-width auto|<int>", "--page-height auto|<int>"):
+        assert option in out, out
+    frontend.run("-d", "jzsane:vs-feeder", "--resolution", "100", "--duplex=no",
+                 "--page-width", "148", "--page-height", "210", "--format=png", "-o", "page.png")
+    assert png_size(frontend.root / "page.png") == expected_pixels("A5", 100)
+
+
+def test_device_asking_for_authorisation_opens_with_what_the_user_typed(tmp_path):
+    frontend = SaneFrontEnd(tmp_path, [
+        device("vs-locked", 3, auth={"user": "alice", "password": "secret"})])
+    args = ("-d", "jzsane:vs-locked", "--resolution", "100", "--format=png", "-o", "page.png")
+    # scanimage's auth callback asks for the user name and the password.
+    code, _, err = frontend.run(*args, check=False, typed="alice\nwrong\n")
+    assert code != 0 and "Access to resource has been denied" in err, err
+    _, _, err = frontend.run(*args, typed="alice\nsecret\n")
+    assert "Authentication required for resource vscanner://vs-locked" in err
+    assert png_size(frontend.root / "page.png") == expected_pixels("A4", 100)
+
+
+PYTHON_SANE_SCANS = """
+import sys, sane
+sane.init()
+dev = sane.open("jzsane:vs-feeder")
+dev.resolution = 100
+for n in range(3):
+    image = dev.scan()
+    print(n, image.size[0], image.size[1], image.mode)
+dev.close()
+sane.exit()
+"""
+
+
+def test_python_sane_scans_several_times_in_a_row(tmp_path):
+    if subprocess.run(["/usr/bin/python3", "-c", "import sane"]).returncode != 0:
+        pytest.skip("needs python3-sane")
+    # Each scan reads one page and cancels the rest of the feeder's batch.
+    frontend = SaneFrontEnd(tmp_path, [device("vs-feeder", 3, reload=True)])
+    result = subprocess.run(["/usr/bin/python3", "-c", PYTHON_SANE_SCANS], cwd=frontend.root,
+                            env=frontend.env, capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    width, height = expected_pixels("A4", 100)
+    assert result.stdout.split("\n")[:3] == [f"{n} {width} {height} RGB" for n in range(3)]
+
+
+def test_many_scanimage_runs_in_a_row_end_cleanly(tmp_path):
+    """The front end unloads the backend and the driver right after each scan;
+    nothing of theirs may still run then. Small pages keep each run short."""
+    frontend = SaneFrontEnd(tmp_path, [device(
+        "vs-small", 1, reload=True, source={"kind": "generated", "paper": "A6"},
+        defaults={"分辨率": 100, "扫描页面": "单面"})])
+    runs = 40 if sanitizer_preload(BACKEND) else 200
+    for run in range(runs):
+        code, _, err = frontend.run("-d", "jzsane:vs-small", "--format=pnm", "-o", "page.pnm",
+                                    check=False)
+        assert code == 0, f"run {run} ended with {code}: {err}"

@@ -92,7 +92,7 @@ TEST_F(OptionModelTest, ActivatingAMasterSendsOneNoticeAndAsksForReload) {
     };
     ASSERT_EQ(sane_jzsane_control_option(h, 5, SANE_ACTION_SET_VALUE, &on, &info),
               SANE_STATUS_GOOD);
-    EXPECT_EQ(info, SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(info, SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS);
     ASSERT_EQ(driver().notices.size(), 1u);
     EXPECT_EQ(driver().notices[0].option, 6);
     EXPECT_EQ(driver().notices[0].active, 1);
@@ -104,7 +104,7 @@ TEST_F(OptionModelTest, ActivatingAMasterSendsOneNoticeAndAsksForReload) {
     driver().notices.clear();
     ASSERT_EQ(sane_jzsane_control_option(h, 5, SANE_ACTION_SET_VALUE, &on, &info),
               SANE_STATUS_GOOD);
-    EXPECT_EQ(info, 0);
+    EXPECT_EQ(info, SANE_INFO_RELOAD_PARAMS);  // no option changed activity
     EXPECT_TRUE(driver().notices.empty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(OptionModelTest, DriverAnswersToASet) {
     };
     EXPECT_EQ(sane_jzsane_control_option(h, 2, SANE_ACTION_SET_VALUE, &dpi, &info),
               SANE_STATUS_GOOD);
-    EXPECT_EQ(info, SANE_INFO_INEXACT);
+    EXPECT_EQ(info, SANE_INFO_INEXACT | SANE_INFO_RELOAD_PARAMS);
     EXPECT_EQ(dpi, 200);
     EXPECT_TRUE(logged("-->Set option(2 - 分辨率) value: 150(Applied: 200)\n"));
 
@@ -193,7 +193,7 @@ TEST_F(OptionModelTest, ReloadAfter262RereadsEverythingAndPropagates) {
     SANE_Int info = 0;
     EXPECT_EQ(sane_jzsane_control_option(h, 2, SANE_ACTION_SET_VALUE, &dpi, &info),
               SANE_STATUS_GOOD);
-    EXPECT_EQ(info, SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(info, SANE_INFO_RELOAD_OPTIONS | SANE_INFO_RELOAD_PARAMS);
     EXPECT_TRUE(logged("the setting '分辨率' affects other options value, RELOAD ...\n"));
     EXPECT_FALSE(inactive(sane_jzsane_get_option_descriptor(h, 4)));
     ASSERT_EQ(driver().notices.size(), 1u);
@@ -242,10 +242,13 @@ TEST_F(ExtraOptionsTest, OnlyPlainFrontEndsGetThem) {
     EXPECT_EQ(sane_jzsane_get_option_descriptor(h, 10), nullptr);
 }
 
-TEST_F(ExtraOptionsTest, AppearAfterTheirDriverOptions) {
+// Option 0 counts them, so a front end that walks the options sees them.
+TEST_F(ExtraOptionsTest, AreThereFromTheOpenAndCountedInOptionZero) {
     SANE_Handle h = open_plain();
-    EXPECT_EQ(sane_jzsane_get_option_descriptor(h, 10), nullptr);
-    read_all(h);
+    SANE_Int count = 0;
+    ASSERT_EQ(sane_jzsane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr),
+              SANE_STATUS_GOOD);
+    EXPECT_EQ(count, 13);
     const SANE_Option_Descriptor* duplex = sane_jzsane_get_option_descriptor(h, 10);
     const SANE_Option_Descriptor* width = sane_jzsane_get_option_descriptor(h, 11);
     const SANE_Option_Descriptor* height = sane_jzsane_get_option_descriptor(h, 12);

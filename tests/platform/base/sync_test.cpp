@@ -26,6 +26,20 @@ TEST(Event, WakesAWaiterOnAnotherThread) {
     JzBase_DestroyEvent(ev);
 }
 
+// The end-of-scan wait: the waiter destroys the event as soon as it wakes,
+// while the setter may still be inside JzBase_SetEvent. ThreadSanitizer
+// reports a setter that touches the event after releasing its mutex.
+TEST(Event, WaiterMayDestroyTheEventAsSoonAsItWakes) {
+    for (int round = 0; round < 200; ++round) {
+        JzEvent ev;
+        ASSERT_EQ(JzBase_CreateEvent(0, 0, &ev), 0);
+        std::thread setter([ev] { JzBase_SetEvent(ev); });
+        EXPECT_EQ(JzBase_WaitEvent(ev), 0);
+        JzBase_DestroyEvent(ev);
+        setter.join();
+    }
+}
+
 struct Counter {
     JzLock lock;
     long value = 0;
