@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <cstring>
 
 #include "backend_calls.h"
@@ -23,17 +25,19 @@ SCANNERHANDLE known_driver_handle(BackendContext& context, SANE_Handle handle) {
     return device ? device->driver_handle : nullptr;
 }
 
-int try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handle, char* resource) {
+// `user` and `password` are null until the host answered an authorisation request.
+int try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handle, char* resource,
+             const char* user, const char* password) {
     if (!handle) return SANE_STATUS_INVAL;
     std::memset(resource, 0, kResourceSize);
     SCANNERHANDLE driver = nullptr;
-    const int code = jz_scanner_open(&driver, name, 0, nullptr, nullptr, nullptr, resource);
+    const int code = jz_scanner_open(&driver, name, 0, user, password, nullptr, resource);
     if (code == JZ_SCANNER_ERR_ACCESS_DENIED) return SANE_STATUS_ACCESS_DENIED;
     if (code != JZ_SCANNER_OK) return SANE_STATUS_UNSUPPORTED;
     context.devices.add({name ? name : "", driver, -1});
     *handle = host_handle(driver);
     if (!callback_registry().event_callback.load()) {
-        context.options.create_extra_table(read_option_count(driver));
+        context.options.create_extra_table(*context.devices.find(driver));
     }
     return SANE_STATUS_GOOD;
 }
@@ -43,7 +47,7 @@ int try_open(BackendContext& context, SANE_String_Const name, SANE_Handle* handl
 int open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
     BackendContext& context = ensure_context();
     char resource[kResourceSize];
-    int status = try_open(context, name, handle, resource);
+    int status = try_open(context, name, handle, resource, nullptr, nullptr);
     if (status != SANE_STATUS_ACCESS_DENIED || resource[0] == '\0') return status;
 
     sane_auth_request request{};
@@ -51,7 +55,12 @@ int open_device_by_name(SANE_String_Const name, SANE_Handle* handle) {
     if (driver_callback(nullptr, SANE_EVENT_NEED_AUTH, &request, nullptr, nullptr) != 0) {
         return SANE_STATUS_CANCELLED;
     }
-    return try_open(context, name, handle, resource);
+    // The host may have filled the fields up to their last byte.
+    request.user_name[sizeof request.user_name - 1] = '\0';
+    request.password[sizeof request.password - 1] = '\0';
+    status = try_open(context, name, handle, resource, request.user_name, request.password);
+    explicit_bzero(request.password, sizeof request.password);
+    return status;
 }
 
 int close_device(SANE_Handle handle) {
@@ -91,6 +100,7 @@ int start_scan(SANE_Handle handle) {
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     if (!device || !device->driver_handle) return SANE_STATUS_INVAL;
+    device->cancelled->store(false);
     return status_from_driver(jz_scanner_start(device->driver_handle, nullptr, device->count));
 }
 
@@ -101,9 +111,15 @@ int read_image(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_In
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     if (!device) return SANE_STATUS_INVAL;
+    const std::shared_ptr<std::atomic<bool>> cancelled = device->cancelled;
     unsigned int driver_length = max_length > 0 ? static_cast<unsigned int>(max_length) : 0;
     const int code = jz_scanner_read_img_data(device->driver_handle, data, &driver_length);
     out = static_cast<SANE_Int>(driver_length);
+    // A cut-off page must not look complete to the front end.
+    if (cancelled->load()) {
+        out = 0;
+        return SANE_STATUS_CANCELLED;
+    }
     return status_from_driver(code);
 }
 
@@ -111,6 +127,9 @@ int cancel_scan(SANE_Handle handle) {
     BackendContext& context = ensure_context();
     const open_device* device = find_device(context, handle);
     if (!device || !device->driver_handle) return SANE_STATUS_GOOD;
+    device->cancelled->store(true);
+    // The driver returns once its scan has ended, so the next start or
+    // option change is accepted at once.
     return jz_scanner_stop(device->driver_handle);
 }
 

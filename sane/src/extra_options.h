@@ -1,8 +1,8 @@
 // Options added for plain SANE front ends (no event callback), which cannot
 // know the driver's Chinese setting texts: "duplex" maps onto the scan-pages
 // setting, "page-width"/"page-height" onto the paper-size setting. They are
-// numbered after the driver's own options and appear once the driver option
-// they map onto has been described.
+// numbered after the driver's own options, appear once the driver option
+// they map onto has been described, and count in option 0.
 #pragma once
 
 #include <sane/sane.h>
@@ -35,6 +35,7 @@ class ExtraOptionTable {
     // Adds the extras a returned driver descriptor stands for, once each.
     void offer(const SANE_Option_Descriptor* driver, int driver_option);
     const extra_option* find(int option) const;
+    int size() const { return static_cast<int>(entries_.size()); }
 
     // The driver text for a SANE value; page sizes are remembered and matched
     // to the nearest paper.

@@ -1,10 +1,13 @@
 // Devices opened through sane_jzsane_open, in opening order. Used only from
-// the host's calling thread.
+// the host's calling thread, apart from the cancelled flag: sane_jzsane_cancel
+// may come from another thread while a read is pending.
 #pragma once
 
 #include <scanner.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,9 @@ struct open_device {
     std::string name;
     SCANNERHANDLE driver_handle = nullptr;
     int32_t count = -1;  // sheets per start; -1 lets the driver scan until the feeder is empty
+    // Set by a cancel, cleared by the next start: reads in between report
+    // the cancel instead of an end of image.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 class OpenDeviceTable {

@@ -125,8 +125,10 @@ void OptionModel::reload(const open_device& device) {
     for (const auto& [option, text] : changed) propagate(device, option, text);
 }
 
-void OptionModel::create_extra_table(int driver_count) {
+void OptionModel::create_extra_table(const open_device& device) {
+    const int driver_count = read_option_count(device.driver_handle);
     extras_ = std::make_unique<ExtraOptionTable>(driver_count);
+    for (int option = 1; option < driver_count; ++option) get_descriptor(device, option);
 }
 
 void OptionModel::clear() {

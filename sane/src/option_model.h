@@ -32,7 +32,10 @@ class OptionModel {
     // Re-reads every setting after the driver said a change altered others.
     void reload(const open_device& device);
 
-    void create_extra_table(int driver_count);
+    // Adds the extra options for plain front ends. Every driver option is
+    // described at once, so the extras a device has are known (and counted in
+    // option 0) before a front end walks the options.
+    void create_extra_table(const open_device& device);
     // Frees the cached descriptors and every table; the option-count
     // descriptor lives on until the backend context goes.
     void clear();

@@ -113,7 +113,7 @@ int set_driver_value(SCANNERHANDLE handle, int option, const SANE_Option_Descrip
 int OptionModel::get_value(const open_device& device, int option, void* value) {
     const SCANNERHANDLE handle = device.driver_handle;
     if (option == 0) {
-        const int count = read_option_count(handle);
+        const int count = read_option_count(handle) + (extras_ ? extras_->size() : 0);
         word_at(value) = count;
         log_printf(kLogWarning, "get option count = %d.\n", count);
         return SANE_STATUS_GOOD;
@@ -244,6 +244,10 @@ int OptionModel::finish_set(const open_device& device, const char* title, int co
             result = code;
             break;
     }
+    // Any accepted setting may change the scan parameters (mode, resolution,
+    // paper, area, orientation, or others through the driver's own rules);
+    // front ends re-read them only when told.
+    if (status == SANE_STATUS_GOOD) result |= SANE_INFO_RELOAD_PARAMS;
     if (info) *info = result;
     return status;
 }

@@ -107,8 +107,9 @@ class WithDriver : public ::testing::Test {
         SANE_Int length = 0;
         SANE_Status status;
         size_t total = 0;
-        while ((status = sane_jzsane_read(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()),
-                                          &length)) == SANE_STATUS_GOOD)
+        while ((status = sane_jzsane_read(handle_, buffer.data(),
+                                          static_cast<SANE_Int>(buffer.size()), &length)) ==
+               SANE_STATUS_GOOD)
             total += static_cast<size_t>(length);
         if (bytes) *bytes = total;
         return status;
@@ -173,9 +174,9 @@ TEST_F(WithDriver, ExtraOptionsAreCountedAndWork) {
     mm = 210;
     ASSERT_EQ(set("page-height", &mm), SANE_STATUS_GOOD);
     char paper[256] = {};
-    ASSERT_EQ(sane_jzsane_control_option(handle_, option("paper"), SANE_ACTION_GET_VALUE, paper,
-                                         nullptr),
-              SANE_STATUS_GOOD);
+    ASSERT_EQ(
+        sane_jzsane_control_option(handle_, option("paper"), SANE_ACTION_GET_VALUE, paper, nullptr),
+        SANE_STATUS_GOOD);
     EXPECT_STREQ(paper, "A5");
     SANE_Word duplex = SANE_FALSE;
     ASSERT_EQ(set("duplex", &duplex), SANE_STATUS_GOOD);
@@ -201,13 +202,10 @@ TEST_F(WithDriver, SetsThatChangeTheParametersAskForAReload) {
         bool changes;  // whether this set changes the parameters from the previous ones
     };
     const Case cases[] = {
-        {"mode", "256级灰度", 0, true},
-        {"mode", "黑白", 0, true},
-        {"resolution", nullptr, 300, true},
-        {"paper", "A4", 0, true},
+        {"mode", "256级灰度", 0, true},         {"mode", "黑白", 0, true},
+        {"resolution", nullptr, 300, true},     {"paper", "A4", 0, true},
         {"page-width", nullptr, 297, true},  // A4 landscape
-        {"orientation", "90°", 0, true},
-        {"custom-area", nullptr, SANE_TRUE, true},
+        {"orientation", "90°", 0, true},        {"custom-area", nullptr, SANE_TRUE, true},
         {"br-x", nullptr, SANE_FIX(100), true},
     };
     for (const Case& c : cases) {

@@ -47,10 +47,10 @@ int JzBase_CreateEvent(int manual_reset, int initial_state, JzEvent* out) {
 
 int JzBase_SetEvent(JzEvent event) {
     if (!event) return -1;
-    {
-        std::lock_guard<std::mutex> guard(event->mutex);
-        event->signalled = true;
-    }
+    // Notified under the lock: a woken waiter may destroy the event as soon
+    // as it holds the mutex, so nothing may touch the event after the unlock.
+    std::lock_guard<std::mutex> guard(event->mutex);
+    event->signalled = true;
     event->cond.notify_all();
     return 0;
 }

@@ -188,6 +188,8 @@ typedef struct jz_scanner_image {
 
 JZ_SCANNER_API int jz_scanner_set_sane_info(const char* backend_name, const char* version);
 JZ_SCANNER_API int jz_scanner_initialize(jz_scanner_callback callback, void* reserved);
+// Returns once every thread the driver started has ended: the host may unload
+// the library right after.
 JZ_SCANNER_API int jz_scanner_uninitialize(void);
 // array null: 258 and *count = number of devices (or 0 and *count = 0).
 JZ_SCANNER_API int jz_scanner_enum(jz_scanner_device* array, int* count, int local_only);
@@ -203,6 +205,9 @@ JZ_SCANNER_API int jz_scanner_get_parameter(SCANNERHANDLE handle, int option, ch
 JZ_SCANNER_API int jz_scanner_set_parameter(SCANNERHANDLE handle, int option, void* value,
                                             unsigned int len);
 JZ_SCANNER_API int jz_scanner_start(SCANNERHANDLE handle, void* reserved, int count);
+// Returns once the scan has ended (a bounded wait), so that the next start or
+// set is accepted; called from inside an event delivery it only asks the scan
+// to stop. Reads pending on other threads return at once.
 JZ_SCANNER_API int jz_scanner_stop(SCANNERHANDLE handle);
 // params: 24 bytes in the SANE_Parameters layout.
 JZ_SCANNER_API int jz_scanner_get_img_info(SCANNERHANDLE handle, void* params, unsigned int size);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -76,6 +77,7 @@ DeviceMonitor::~DeviceMonitor() {
 }
 
 void DeviceMonitor::Run() {
+    pthread_setname_np(pthread_self(), "jz-monitor");
     for (const PresentDevice& device : Registry().Present(false)) events_.Arrived(device.config);
     Serve();
 }

@@ -14,6 +14,17 @@ void CopyText(char* field, const std::string& text) {
     std::snprintf(field, 256, "%s", text.c_str());
 }
 
+void JoinAll(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) {
+        if (!thread.joinable()) continue;
+        // Only a host breaking the callback rules gets here from such a thread.
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
 }  // namespace
 
 Driver& Driver::Instance() {
@@ -35,13 +46,20 @@ int Driver::Initialize(jz_scanner_callback callback) {
 int Driver::Uninitialize() {
     std::unique_ptr<DeviceMonitor> monitor;
     std::map<SCANNERHANDLE, std::shared_ptr<ScanSession>> sessions;
+    std::vector<std::thread> unjoined;
     {
         std::lock_guard<std::mutex> guard(lock_);
         monitor = std::move(monitor_);
         sessions.swap(sessions_);
     }
     monitor.reset();
-    for (auto& [handle, session] : sessions) session->Shutdown();
+    for (auto& [handle, session] : sessions) unjoined.push_back(session->Shutdown());
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (std::thread& thread : unjoined_) unjoined.push_back(std::move(thread));
+        unjoined_.clear();
+    }
+    JoinAll(unjoined);
     sink_.SetCallback(nullptr);
     return JZ_SCANNER_OK;
 }
@@ -101,7 +119,11 @@ int Driver::Close(SCANNERHANDLE handle) {
         session = std::move(found->second);
         sessions_.erase(found);
     }
-    session->Shutdown();
+    std::thread unjoined = session->Shutdown();
+    if (unjoined.joinable()) {
+        std::lock_guard<std::mutex> guard(lock_);
+        unjoined_.push_back(std::move(unjoined));
+    }
     Log(1, "closed handle %p", handle);
     return JZ_SCANNER_OK;
 }

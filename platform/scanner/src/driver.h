@@ -1,11 +1,15 @@
 // The driver's process-wide state: the host callback, the device monitor and
-// the open sessions. `lock_` guards the session table and the monitor; it is
-// never held while an event is delivered or a thread is joined.
+// the open sessions. `lock_` guards the session table, the monitor and the
+// threads left to join; it is never held while an event is delivered or a
+// thread is joined. Uninitialize returns only once every thread the driver
+// started has ended, so the host may unload the library right after.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "control_channel.h"
 #include "event_sink.h"
@@ -34,6 +38,8 @@ class Driver : public DeviceEvents {
     EventSink sink_;
     std::unique_ptr<DeviceMonitor> monitor_;
     std::map<SCANNERHANDLE, std::shared_ptr<ScanSession>> sessions_;
+    // Scan threads of sessions closed from inside their own events.
+    std::vector<std::thread> unjoined_;
     uintptr_t next_handle_ = 0x4A5A0001;
 };
 

@@ -1,9 +1,18 @@
 #include "event_sink.h"
 
+#include <utility>
+
 #include "device_config.h"
 #include "driver_log.h"
 
 namespace vscanner {
+namespace {
+
+thread_local bool t_delivering = false;
+
+}  // namespace
+
+bool EventSink::InDelivery() { return t_delivering; }
 
 void EventSink::SetCallback(jz_scanner_callback callback) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -14,7 +23,11 @@ int EventSink::Deliver(SCANNERHANDLE handle, int event, void* data, unsigned int
                        int unanswered) {
     std::lock_guard<std::mutex> guard(lock_);
     Log(0, "event %d for handle %p", event, handle);
-    return callback_ ? callback_(handle, event, data, len, nullptr) : unanswered;
+    if (!callback_) return unanswered;
+    const bool outer = std::exchange(t_delivering, true);
+    const int answer = callback_(handle, event, data, len, nullptr);
+    t_delivering = outer;
+    return answer;
 }
 
 int EventSink::Text(SCANNERHANDLE handle, int event, const std::string& text, unsigned int flag) {

@@ -22,6 +22,10 @@ class EventSink {
     // Text events; `flag` is what ERROR and SCAN_FINISHED carry behind len.
     int Text(SCANNERHANDLE handle, int event, const std::string& text, unsigned int flag = 0);
     int Device(int event, const DeviceConfig& device);
+    // Whether the calling thread is inside a delivery: the host called back
+    // into the driver from its callback, so waiting there for another
+    // delivery would wait for itself.
+    static bool InDelivery();
 
   private:
     std::mutex lock_;

@@ -1,5 +1,8 @@
 #include "scan_session.h"
 
+#include <pthread.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,6 +17,8 @@ namespace {
 
 constexpr const char* kWorking = "正在扫描……";
 constexpr const char* kCancelled = "扫描已取消";
+// How long Stop waits for the scan thread; it stops within one page.
+constexpr auto kStopWait = std::chrono::seconds(10);
 
 std::string FinishedText(int sheets, int images) {
     char text[128];
@@ -51,7 +56,10 @@ void FillParameters(const ScanImage& image, void* params) {
 ScanSession::ScanSession(SCANNERHANDLE handle, PresentDevice device, EventSink& sink)
     : handle_(handle), device_(std::move(device)), sink_(sink), options_(device_.config) {}
 
-ScanSession::~ScanSession() { Shutdown(); }
+ScanSession::~ScanSession() {
+    std::thread unjoined = Shutdown();
+    if (unjoined.joinable()) unjoined.detach();
+}
 
 int ScanSession::GetParameter(int option, char* buffer, unsigned int* len) {
     if (!len) return JZ_SCANNER_ERR_INVALID_PARAMETER;
@@ -80,9 +88,14 @@ int ScanSession::SetParameter(int option, void* value, unsigned int len) {
     return result;
 }
 
-void ScanSession::JoinFinished() {
-    if (thread_.joinable() && !scanning_ && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+bool ScanSession::JoinFinished(std::unique_lock<std::mutex>& guard) {
+    if (!thread_.joinable()) return true;
+    // The last scan's thread may still be delivering its end; from inside a
+    // delivery that wait could be a wait for ourselves.
+    if (thread_.get_id() == std::this_thread::get_id() || EventSink::InDelivery()) return false;
+    changed_.wait(guard, [this] { return !running_; });
+    thread_.join();
+    return true;
 }
 
 int ScanSession::Start(int count) {
@@ -97,8 +110,7 @@ int ScanSession::Start(int count) {
     }
     if (scanning_) return JZ_SCANNER_ERR_DEVICE_BUSY;
     if (pending_fault_) return std::exchange(pending_fault_, 0);
-    JoinFinished();
-    if (thread_.joinable()) return JZ_SCANNER_ERR_DEVICE_BUSY;
+    if (!JoinFinished(guard)) return JZ_SCANNER_ERR_DEVICE_BUSY;
     int ready = Registry().PrepareStart(device_.id);
     if (ready != JZ_SCANNER_OK) return ready;
     Scan scan;
@@ -108,6 +120,7 @@ int ScanSession::Start(int count) {
     if (count > 0) scan.sheet_limit = scan.sheet_limit ? std::min(scan.sheet_limit, count) : count;
     stop_ = false;
     scanning_ = true;
+    running_ = true;
     queue_.clear();
     current_.reset();
     read_offset_ = 0;
@@ -117,28 +130,32 @@ int ScanSession::Start(int count) {
 
 int ScanSession::Stop() {
     stop_ = true;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     queue_.clear();
     current_.reset();
     pending_fault_ = 0;
     changed_.notify_all();
+    if (EventSink::InDelivery() || thread_.get_id() == std::this_thread::get_id())
+        return JZ_SCANNER_OK;
+    if (!changed_.wait_for(guard, kStopWait, [this] { return !running_; })) {
+        Log(2, "stop on '%s': the scan thread did not end in time", Name().c_str());
+        return JZ_SCANNER_OK;
+    }
+    // A scan that ended on its own just before the stop left the end of its
+    // batch for the next start; the stop cancelled that batch too.
+    pending_fault_ = 0;
     return JZ_SCANNER_OK;
 }
 
-void ScanSession::Shutdown() {
+std::thread ScanSession::Shutdown() {
     Stop();
     std::thread finishing;
     {
         std::lock_guard<std::mutex> guard(lock_);
         finishing = std::move(thread_);
     }
-    if (!finishing.joinable()) return;
-    // Closing from inside an event of this very scan cannot wait for itself;
-    // the thread holds its own reference and ends on its own.
-    if (finishing.get_id() == std::this_thread::get_id())
-        finishing.detach();
-    else
-        finishing.join();
+    if (finishing.joinable() && finishing.get_id() != std::this_thread::get_id()) finishing.join();
+    return finishing;
 }
 
 void ScanSession::Pace(double pages_per_minute) {
@@ -187,6 +204,7 @@ int ScanSession::FeedSheets(const Scan& scan, bool events, int& sheets, int& ima
 }
 
 void ScanSession::Run(Scan scan) {
+    pthread_setname_np(pthread_self(), "jz-scan");
     bool events =
         sink_.Deliver(handle_, JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO, nullptr, nullptr, -1) == 0;
     {
@@ -213,6 +231,9 @@ void ScanSession::Run(Scan scan) {
         sink_.Text(handle_, JZ_SCANNER_EVENT_SCAN_FINISHED,
                    cancelled ? kCancelled : FinishedText(sheets, images), 0);
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = false;
+    changed_.notify_all();
 }
 
 bool ScanSession::WaitForImage(std::unique_lock<std::mutex>& guard) {

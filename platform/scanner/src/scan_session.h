@@ -7,6 +7,9 @@
 // and its end. Events are delivered without holding `lock_`.
 //
 // Scan states:  idle --Start--> scanning --(feeder empty | fault | Stop)--> idle
+// Stop returns once the scan thread has ended (bounded), so the next Start or
+// set is accepted at once; only a Stop from inside an event delivery returns
+// without waiting, since the scan thread may need that delivery to end.
 // In queue mode (host declined events) finished images wait in `queue_`
 // for get_img_info / read_img_data; Start then advances to the next image.
 #pragma once
@@ -42,8 +45,10 @@ class ScanSession : public std::enable_shared_from_this<ScanSession> {
     int GetImageInfo(void* params, unsigned int size);
     int ReadImageData(void* buffer, unsigned int* len);
     int Control(unsigned int code, void* data, unsigned int* len);
-    // Stops a running scan and waits for its thread (unless called from it).
-    void Shutdown();
+    // Stops a running scan and joins its thread. Called from that very thread
+    // (the host closed the device from inside one of its events), it cannot
+    // join itself and hands the thread back to be joined later.
+    std::thread Shutdown();
 
   private:
     struct Scan {
@@ -57,7 +62,8 @@ class ScanSession : public std::enable_shared_from_this<ScanSession> {
     void Publish(ScanImage image, bool events);
     bool WaitForImage(std::unique_lock<std::mutex>& guard);
     void Pace(double pages_per_minute);
-    void JoinFinished();
+    // Joins the thread of a scan that has ended; false when it cannot be waited for here.
+    bool JoinFinished(std::unique_lock<std::mutex>& guard);
 
     const SCANNERHANDLE handle_;
     const PresentDevice device_;
@@ -70,6 +76,7 @@ class ScanSession : public std::enable_shared_from_this<ScanSession> {
     DeviceControls controls_;
     std::thread thread_;
     bool scanning_ = false;
+    bool running_ = false;  // the scan thread has not finished Run yet
     bool event_mode_ = true;
     std::deque<ScanImage> queue_;
     std::optional<ScanImage> current_;
