@@ -29,6 +29,22 @@ def test_device_lifecycle_and_events(scanhost):
         assert ws.command("get_device_name_list")["device_name_list"] == [NAME]
 
 
+def test_device_asking_for_authorisation_opens_with_the_login_given(scanhost_factory):
+    locked = {"name": "Locked Scanner", "speed": 0, "paper": 5,
+              "auth": {"user": "alice", "password": "secret"}}
+    host = scanhost_factory(devices=[locked])
+    with host.ws() as ws:
+        assert ws.command("init_device")["ret"] == 0
+        ws.wait_event("device_arrive")
+        assert ws.command("open_device", device_name="Locked Scanner")["ret"] == -1
+        assert ws.command("open_device", device_name="Locked Scanner", user_name="alice",
+                          password="wrong")["ret"] == -1
+        assert ws.command("open_device", device_name="Locked Scanner", user_name="alice",
+                          password="secret")["ret"] == 0
+        assert ws.command("get_curr_device_name")["device_name"] == "Locked Scanner"
+    assert "secret" not in host.log()
+
+
 def test_open_close_and_current_name(scanhost):
     with scanhost.ws() as ws:
         assert ws.command("open_device")["ret"] == -1  # not initialised
