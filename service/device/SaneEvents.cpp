@@ -26,6 +26,9 @@ int DeliverSaneEvent(SANE_Handle, int event, void* data, unsigned int* len, void
                 sink->OnDeviceRemoved(name);
             break;
         }
+        case SANE_EVENT_NEED_AUTH:
+            if (data) sink->OnAuthRequest(*static_cast<sane_auth_request*>(data));
+            break;
         case SANE_EVENT_STATUS:
             notice(SaneNotice::kStatus, "SANE_EVENT_STATUS", false);
             break;

@@ -21,6 +21,10 @@ class SaneEventSink {
     // The payload is valid only during the call.
     virtual void OnPage(const sane_image& page) = 0;
     virtual void OnScanEnded(const std::string& message, bool failed) = 0;
+    // A device being opened asks for authorisation: fill in user name and
+    // password. Runs on the thread that opens, inside the open call. A sink
+    // without a login leaves them empty, and such a device stays closed.
+    virtual void OnAuthRequest(sane_auth_request& /*request*/) {}
 };
 
 // The callback to give SaneApi::Init, with a SaneEventSink* as its param.

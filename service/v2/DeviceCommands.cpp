@@ -39,8 +39,11 @@ void HandleOpenDevice(CommandContext& ctx) {
         ctx.manager.GetDeviceNameList(&names, &ignored);
         name = names.empty() ? std::string() : names.front();
     }
+    // Used only by a device that asks for authorisation.
+    const DeviceLogin login{JsonString(ctx.request, "user_name").value_or(""),
+                            JsonString(ctx.request, "password").value_or("")};
     std::string err;
-    SendReply(ctx, ctx.manager.OpenDevice(*name, &err), err);
+    SendReply(ctx, ctx.manager.OpenDevice(*name, login, &err), err);
 }
 
 void HandleCloseDevice(CommandContext& ctx) {

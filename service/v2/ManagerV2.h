@@ -44,6 +44,12 @@ enum DeviceEventKind {
     kErrorMessage = 6,
 };
 
+// Credentials the client gave for a device that asks for authorisation.
+struct DeviceLogin {
+    std::string user;
+    std::string password;
+};
+
 class DeviceEventReceiver {
   public:
     virtual ~DeviceEventReceiver() = default;
@@ -93,7 +99,8 @@ class ManagerV2 : public Manager, private SaneEventSink {
     int InitDevice(std::string* err);
     int DeinitDevice(std::string* err);
     int GetDeviceNameList(std::vector<std::string>* names, std::string* err);
-    int OpenDevice(const std::string& name, std::string* err);
+    // `login`: what a device that asks for authorisation gets; empty otherwise.
+    int OpenDevice(const std::string& name, const DeviceLogin& login, std::string* err);
     int CloseDevice(std::string* err);
     bool initialised() const { return host_.initialised(); }
     bool device_open() const { return host_.open(); }
@@ -165,6 +172,7 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void OnDeviceNotice(SaneNotice kind, const std::string& text, bool flag) override;
     void OnPage(const sane_image& page) override;
     void OnScanEnded(const std::string& message, bool failed) override;
+    void OnAuthRequest(sane_auth_request& request) override;
     void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);
     void EndScan();
 
@@ -193,6 +201,7 @@ class ManagerV2 : public Manager, private SaneEventSink {
     ClientSession session_;
     ScannedImageReceiver* image_receiver_ = nullptr;
     std::vector<std::string> known_devices_;
+    DeviceLogin pending_login_;  // only while OpenDevice runs
     // Service thread only.
     bool scanning_ = false;
     // Read by the page path under the lock; written under the lock.

@@ -1,6 +1,7 @@
 // Devices and their parameters. The SANE events arrive on the backend's threads;
 // threads and lock order: core/THREADS.md.
 #include <algorithm>
+#include <cstdio>
 
 #include "core/PumpMessages.h"
 #include "v2/ManagerV2.h"
@@ -66,9 +67,19 @@ int ManagerV2::GetDeviceNameList(std::vector<std::string>* names, std::string* e
     return 0;
 }
 
-int ManagerV2::OpenDevice(const std::string& name, std::string* err) {
+int ManagerV2::OpenDevice(const std::string& name, const DeviceLogin& login, std::string* err) {
     *err = ErrorText();
-    if (host_.Open(name) != 0) return -1;
+    {
+        JzLockGuard guard(lock_);
+        pending_login_ = login;
+    }
+    // A device that asks for authorisation does so inside this call, on this thread.
+    const int opened = host_.Open(name);
+    {
+        JzLockGuard guard(lock_);
+        pending_login_ = {};
+    }
+    if (opened != 0) return -1;
     err->clear();
     return 0;
 }
@@ -128,6 +139,12 @@ void ManagerV2::OnDeviceNotice(SaneNotice kind, const std::string& text, bool fl
                  : kind == SaneNotice::kError ? kErrorMessage
                                               : kStatusMessage,
                  text, flag);
+}
+
+void ManagerV2::OnAuthRequest(sane_auth_request& request) {
+    JzLockGuard guard(lock_);
+    std::snprintf(request.user_name, sizeof request.user_name, "%s", pending_login_.user.c_str());
+    std::snprintf(request.password, sizeof request.password, "%s", pending_login_.password.c_str());
 }
 
 }  // namespace ver_2
