@@ -3,10 +3,24 @@
 # black-box tests (pytest against the real scanhost process).
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --tsan       ThreadSanitizer build in build-tsan/: the threaded unit tests
+#                                and the scanning race tests only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 dir=$("$root/scripts/build.sh" "$@")
+
+if [ "${1:-}" = "--tsan" ]; then
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp}
+  for program in tests/platform/base/base_tests tests/platform/scanner/scanner_tests \
+                 tests/sane/sane_tests tests/sane/sane_driver_tests; do
+    "$dir/$program" --gtest_brief=1
+  done
+  # scanhost reports races at exit through its exit status, which the fixture checks.
+  SCANHOST_BUILD_DIR="$dir" /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+    "$root/tests/e2e/test_scan_races.py"
+  exit 0
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
