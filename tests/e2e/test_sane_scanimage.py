@@ -217,8 +217,11 @@ def test_python_sane_scans_several_times_in_a_row(tmp_path):
         pytest.skip("needs python3-sane")
     # Each scan reads one page and cancels the rest of the feeder's batch.
     frontend = SaneFrontEnd(tmp_path, [device("vs-feeder", 3, reload=True)])
+    env = dict(frontend.env)
+    if "LD_PRELOAD" in env:
+        env["ASAN_OPTIONS"] = "detect_leaks=0"  # the interpreter's own allocations
     result = subprocess.run(["/usr/bin/python3", "-c", PYTHON_SANE_SCANS], cwd=frontend.root,
-                            env=frontend.env, capture_output=True, text=True, timeout=120)
+                            env=env, capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, result.stderr
     width, height = expected_pixels("A4", 100)
     assert result.stdout.split("\n")[:3] == [f"{n} {width} {height} RGB" for n in range(3)]
