@@ -6,9 +6,11 @@ Skipped in sanitizer builds (the backend's C++ runs under them in the
 scanimage tests) and where xsane, Xvfb or xdotool is missing.
 """
 import os
+import random
 import shutil
 import subprocess
 import time
+from pathlib import Path
 
 import pytest
 
@@ -45,23 +47,26 @@ class Display:
     """A private Xvfb server."""
 
     def __enter__(self):
-        # Other X servers on this machine come and go; a display that does not
-        # answer is replaced by the next free one.
-        for _ in range(3):
-            read_end, write_end = os.pipe()
-            self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            with os.fdopen(read_end) as announced:
-                self.name = ":" + announced.readline().strip()
+        # Other tests on this machine start X servers too, and the lowest free
+        # display is where they meet; a random high one that answers is ours.
+        for _ in range(5):
+            self.name = f":{random.randrange(300, 900)}"
+            self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
+            socket = Path("/tmp/.X11-unix") / f"X{self.name[1:]}"
+            try:
+                wait_for(lambda: self.proc.poll() is not None or socket.exists(), timeout=10,
+                         what="Xvfb")
+            except AssertionError:
+                pass
             if self.proc.poll() is None and self.xdotool("getdisplaygeometry", check=False):
                 return self
             self.__exit__()
         raise AssertionError("no Xvfb display answered")
 
     def __exit__(self, *exc):
-        self.proc.terminate()
+        if self.proc.poll() is None:
+            self.proc.terminate()
         self.proc.wait(timeout=10)
 
     def xdotool(self, *args, check=True):
@@ -81,6 +86,16 @@ class Display:
     def screenshot(self, path):
         from PIL import ImageGrab
         ImageGrab.grab(xdisplay=self.name).save(path)
+
+
+def wait_for_log(frontend, text, more_than=0, timeout=5):
+    """Whether the driver's log shows `text` more than `more_than` times in time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if frontend.log().count(text) > more_than:
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def complete_image(path):
@@ -159,14 +174,25 @@ def test_xsane_scans_grey_and_black_and_white_after_a_mode_switch(tmp_path):
             xsane.start()
             current = MODES.index("24位彩色")
             for mode in ("256级灰度", "黑白"):
-                xsane.click(MODE_MENU)
-                time.sleep(0.5)
+                # A click or key that comes while xsane rebuilds its windows is
+                # lost; the backend's log (through the driver's) shows whether
+                # the mode was set and the scan started, else they are repeated.
                 steps = MODES.index(mode) - current
-                display.xdotool("key", *["Down"] * steps, "Return")
+                chosen = f"value: {mode}"
+                for _ in range(3):
+                    xsane.click(MODE_MENU)
+                    time.sleep(0.5)
+                    display.xdotool("key", *["Down"] * steps, "Return")
+                    if wait_for_log(frontend, chosen):
+                        break
                 current += steps
                 time.sleep(1)
                 display.screenshot(screens / f"xsane-{MODES.index(mode)}-mode.png")
-                xsane.click(SCAN_BUTTON[mode])
+                starts = frontend.log().count("sane_start")
+                for _ in range(3):
+                    xsane.click(SCAN_BUTTON[mode])
+                    if wait_for_log(frontend, "sane_start", more_than=starts):
+                        break
                 scanned = wait_for(lambda: xsane.running() and complete_image(output),
                                    what=f"xsane's {mode} scan")
                 reference = tmp_path / "reference.pnm"
