@@ -22,6 +22,7 @@ struct CommandEntry {
     ToolInput input = {};
 };
 
+constexpr InputForm kIndex = InputForm::kIndex;
 constexpr InputForm kPath = InputForm::kPath;
 constexpr InputForm kDataUrl = InputForm::kDataUrl;
 
@@ -68,22 +69,31 @@ const CommandEntry kCommands[] = {
     {"upload_image", HandleUploadImage},
     {"upload_local_file", HandleUploadLocalFile},
     {"upload_image_base64", HandleUploadImageBase64},
+    {"merge_image", HandleMergeImage, {kIndex, "image_index_list", true}},
     {"merge_local_image", HandleMergeImage, {kPath, "image_path_list", true}},
     {"merge_base64_image", HandleMergeImage, {kDataUrl, "image_base64_list", true}},
+    {"make_multi_image", HandleMakeMultiImage, {kIndex, "image_index_list", true}},
     {"local_make_multi_image", HandleMakeMultiImage, {kPath, "image_path_list", true}},
     {"base64_make_multi_image", HandleMakeMultiImage, {kDataUrl, "image_base64_list", true}},
+    {"make_zip_file", HandleMakeZipFile, {kIndex, "image_index_list", true}},
     {"local_make_zip_file", HandleMakeZipFile, {kPath, "file_path_list", true}},
     {"base64_make_zip_file", HandleMakeZipFile, {kDataUrl, "image_base64_list", true}},
+    {"split_image", HandleSplitImage, {kIndex, "image_index"}},
     {"split_local_image", HandleSplitImage, {kPath, "image_path"}},
     {"split_base64_image", HandleSplitImage, {kDataUrl, "image_base64"}},
+    {"image_deskew", HandleImageDeskew, {kIndex, "image_index"}},
     {"local_image_deskew", HandleImageDeskew, {kPath, "image_path"}},
     {"base64_image_deskew", HandleImageDeskew, {kDataUrl, "image_base64"}},
+    {"image_add_watermark", HandleImageAddWatermark, {kIndex, "image_index"}},
     {"local_image_add_watermark", HandleImageAddWatermark, {kPath, "image_path"}},
     {"base64_image_add_watermark", HandleImageAddWatermark, {kDataUrl, "image_base64"}},
+    {"image_decontamination", HandleImageDecontamination, {kIndex, "image_index"}},
     {"local_image_decontamination", HandleImageDecontamination, {kPath, "image_path"}},
     {"base64_image_decontamination", HandleImageDecontamination, {kDataUrl, "image_base64"}},
+    {"image_direction_correct", HandleImageDirectionCorrect, {kIndex, "image_index"}},
     {"local_image_direction_correct", HandleImageDirectionCorrect, {kPath, "image_path"}},
     {"base64_image_direction_correct", HandleImageDirectionCorrect, {kDataUrl, "image_base64"}},
+    {"image_clip", HandleImageClip, {kIndex, "image_index"}},
     {"local_image_clip", HandleImageClip, {kPath, "image_path"}},
     {"base64_image_clip", HandleImageClip, {kDataUrl, "image_base64"}},
 };

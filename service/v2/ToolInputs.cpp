@@ -14,6 +14,12 @@ std::vector<std::string> Texts(const CommandContext& ctx) {
     return {JsonString(ctx.request, ctx.input.key).value_or("")};
 }
 
+std::vector<int> Indexes(const CommandContext& ctx) {
+    if (ctx.input.list)
+        return JsonIntArray(ctx.request, ctx.input.key).value_or(std::vector<int>{});
+    return {JsonInt(ctx.request, ctx.input.key).value_or(0)};
+}
+
 std::string Extension(const std::string& path) {
     size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -38,6 +44,13 @@ ToolInputs::ToolInputs(const CommandContext& ctx) : form_(ctx.input.form) {
             break;
         }
         case InputForm::kIndex:
+            for (int index : Indexes(ctx)) {
+                std::string path, err;
+                ctx.manager.SaveImageToFile(index, true, &path, &err);
+                paths_.push_back(path);
+                labels_.push_back(index);
+            }
+            break;
         case InputForm::kNone:
             break;
     }

@@ -1,5 +1,5 @@
 """Image tools over WebSocket: merge, multi-page, zip, split, clip, watermark,
-decontamination, deskew and direction, in the local-path and inline forms.
+decontamination, deskew and direction, by batch index, local path and inline.
 
 Results are written as PNG so that pixels can be compared exactly. Every test
 ends by checking that the temporary folder holds nothing of ours."""
@@ -345,6 +345,28 @@ def test_clip(tools, page, scanhost):
         full = {"x": 0, "y": 0, "width": 100, "height": 50, **args}
         assert_failed(ws.command("local_image_clip", image_path=str(page), **full))
     assert saved_rows(scanhost) == [r["image_path"]]
+
+
+def test_tools_take_batch_images_by_index(tools, scanhost):
+    ws, make = tools
+    red, blue = make("r.png", (30, 20), RED), make("b.png", (40, 20), BLUE)
+    for path in (red, blue):
+        assert ws.command("insert_image", image_base64=data_url(path))["ret"] == 0
+    r = ws.command("merge_image", image_index_list=[1, 0, 7, -1], mode="horz", align="top",
+                   interval=0)
+    out = pixels(r["image_path"])
+    assert out.size == (70, 20)
+    assert out.getpixel((0, 0)) == BLUE and out.getpixel((69, 19)) == RED
+    r = ws.command("make_zip_file", image_index_list=[1, 9, 0], local_save=False,
+                   get_base64=True)
+    z = zipfile.ZipFile(io.BytesIO(base64.b64decode(r["zip_base64"])))
+    assert z.namelist() == ["1.png", "0.png"]
+    assert z.read("0.png") == red.read_bytes()
+    r = ws.command("image_clip", image_index=1, x=5, y=5, width=10, height=10)
+    assert pixels(r["image_path"]).size == (10, 10)
+    for index in (2, -1, 2**31 - 1):
+        assert_failed(ws.command("image_clip", image_index=index, x=0, y=0, width=1, height=1))
+    assert len(saved_rows(scanhost)) == 2
 
 
 # ---- watermark and decontamination -----------------------------------------
