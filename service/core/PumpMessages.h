@@ -68,6 +68,7 @@ using LegacyDeviceMsg = DeviceLeftMsg;
 
 struct ScanFinishedMsg {
     Manager* manager;
+    uint64_t scan;  // the scan that ended (the manager numbers them)
 };
 
 struct SaveFileAddedMsg {

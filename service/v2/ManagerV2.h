@@ -118,8 +118,10 @@ class ManagerV2 : public Manager, private SaneEventSink {
     // Cancels the scan and waits, without the manager lock, for its end.
     int StopScan(std::string* err);
     bool scanning() const { return scanning_; }
-    // The ScanFinished message: the same work as StopScan when still scanning.
-    void OnScanFinished();
+    // The ScanFinished message of the given scan: the same work as StopScan
+    // when that scan is still running. A late message of a stopped scan must
+    // not end the scan that was started after it.
+    void OnScanFinished(uint64_t scan);
 
     // ---- batches
     Database& db() { return db_; }
@@ -210,6 +212,10 @@ class ManagerV2 : public Manager, private SaneEventSink {
     int scan_dpi_ = 0;
     // Set by the backend's end-of-scan event, waited for by StopScan.
     std::atomic<JzEvent> scan_finished_{nullptr};
+    // Numbers the scans; StartScan moves it on before the backend starts, and
+    // the end-of-scan event reads it before it sets scan_finished_, so it
+    // tags its ScanFinished message with the scan it ends.
+    std::atomic<uint64_t> scan_id_{0};
 };
 
 }  // namespace ver_2

@@ -27,6 +27,7 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
         scan_dpi_ = dpi;
     }
     scan_finished_.store(finished);
+    scan_id_.fetch_add(1);
     if (host_.Start() != SANE_STATUS_GOOD) {
         scan_finished_.store(nullptr);
         JzBase_DestroyEvent(finished);
@@ -60,13 +61,14 @@ int ManagerV2::StopScan(std::string* err) {
     return 0;
 }
 
-void ManagerV2::OnScanFinished() {
-    if (scanning_) EndScan();
+void ManagerV2::OnScanFinished(uint64_t scan) {
+    if (scanning_ && scan == scan_id_.load()) EndScan();
 }
 
 void ManagerV2::OnScanEnded(const std::string& message, bool flag) {
+    const uint64_t scan = scan_id_.load();
     if (JzEvent finished = scan_finished_.load()) JzBase_SetEvent(finished);
-    PostOwned(pump_, ScanFinished, std::make_unique<ScanFinishedMsg>(ScanFinishedMsg{this}));
+    PostOwned(pump_, ScanFinished, std::make_unique<ScanFinishedMsg>(ScanFinishedMsg{this, scan}));
     NotifyDevice(kScanFinishedEvent, message, flag);
 }
 

@@ -54,7 +54,7 @@ void HandleDeviceLeft(const JzMsg* msg) {
 
 void HandleScanFinished(const JzMsg* msg) {
     auto payload = TakePayload<ScanFinishedMsg>(msg);
-    V2(payload->manager)->OnScanFinished();
+    V2(payload->manager)->OnScanFinished(payload->scan);
 }
 
 void HandleSaveFileAdded(const JzMsg* msg) {

@@ -60,3 +60,21 @@ def test_unplug_during_scan_cycles(scanhost_factory):
             ws.wait_event("device_arrive")
             assert ws.command("open_device", device_name="Fast Scanner")["ret"] == 0, cycle
             ws.events.clear()
+
+
+def test_late_end_of_a_stopped_scan_leaves_the_next_scan_running(scanhost_factory):
+    # stop_scan and start_scan sent back to back: the stopped scan's end
+    # reaches the service after the new scan started and must not end it.
+    host = scanhost_factory(devices=[{"name": "Paced", "speed": 600, "paper": 100000}])
+    with host.ws(timeout=30) as ws:
+        open_fast_scanner(ws)
+        for cycle in range(8):
+            assert ws.command("start_scan", iden="first")["ret"] == 0
+            ws.wait_event("scan_image")
+            ws.send({"func": "stop_scan"})
+            assert ws.command("start_scan", iden="second")["ret"] == 0, cycle
+            ws.events.clear()
+            ws.wait_event("scan_image", timeout=5)  # the second scan delivers pages
+            assert ws.command("stop_scan")["ret"] == 0, cycle
+            ws.wait_event("scan_end")
+            ws.events.clear()
