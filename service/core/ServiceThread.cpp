@@ -37,6 +37,9 @@ void RunVersion2(JzPump pump, const ConnectSettings& connect) {
 
 void ServiceThread(JzThread, void* param) {
     auto pump = static_cast<JzPump>(param);
+    // A process killed while it rewrote a profile leaves its temporary file.
+    for (const char* name : {"config.ini", "config1.ini", "config2.ini"})
+        JzBase_RemoveProfileLeftovers(ConfigFilePath(name).c_str());
     int version = 2;
     JzBase_GetProfileInt(ConfigFilePath("config.ini").c_str(), "version", "verNum", 2, &version);
     if (version == 1) {

@@ -1,8 +1,10 @@
 #include "files/GlobalConfig.h"
 
+#include <climits>
 #include <initializer_list>
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 #include "core/util/ConfigFiles.h"
 
 namespace ver_2 {
@@ -11,11 +13,11 @@ namespace {
 
 const char kSection[] = "global";
 
-std::string ReadString(const std::string& file, const char* key, const std::string& def) {
-    char text[256];
-    JzBase_GetProfileString(file.c_str(), kSection, key, def.c_str(), text, sizeof text);
-    return text;
-}
+// A file name made of the prefix, a uuid (36) or a time stamp (17), a point
+// and an extension must fit one path component (NAME_MAX).
+constexpr size_t kMaxPrefixBytes = 200;
+// Room is kept for one file name behind the folder.
+constexpr size_t kMaxSavePathBytes = PATH_MAX - NAME_MAX - 1;
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> allowed) {
     for (const char* a : allowed)
@@ -23,36 +25,57 @@ bool OneOf(const std::string& value, std::initializer_list<const char*> allowed)
     return false;
 }
 
+// A profile line holds one value: a line break would end it early.
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool ValidSavePath(const std::string& path) {
+    if (path.empty() || HasLineBreak(path)) return false;
+    const std::string normal = NormaliseSavePath(path);
+    if (normal.size() > kMaxSavePathBytes) return false;
+    size_t start = 0;
+    for (size_t slash; (slash = normal.find('/', start)) != std::string::npos; start = slash + 1)
+        if (slash - start > NAME_MAX) return false;
+    return true;
+}
+
+// The prefix is the front of a file name in the save folder, never a path.
+bool ValidPrefix(const std::string& prefix) {
+    return prefix.size() <= kMaxPrefixBytes && !HasLineBreak(prefix) &&
+           prefix.find('/') == std::string::npos;
+}
+
 }  // namespace
 
 std::string NormaliseSavePath(const std::string& path) {
-    std::string with_slash = path + "/";
-    char out[4096];
-    if (JzBase_StandardiseFileName(with_slash.c_str(), out, sizeof out) != 0) return with_slash;
-    return out;
+    return jzbase::StandardiseFileName(path + "/");
 }
 
 GlobalConfig ReadGlobalConfig() {
     GlobalConfig c;
     const std::string file = ConfigFilePath("config2.ini");
-    char docs[256] = "", process[256] = "";
-    JzBase_GetDocumentsPath(docs, sizeof docs);
-    JzBase_GetProcessName(process, sizeof process);
-    c.file_save_path =
-        NormaliseSavePath(ReadString(file, "fileSavePath", std::string(docs) + process + "/"));
-    c.file_name_prefix = ReadString(file, "fileNamePrefix", c.file_name_prefix);
-    c.file_name_mode = ReadString(file, "fileNameMode", c.file_name_mode);
-    c.image_format = ReadString(file, "imageFormat", c.image_format);
+    auto text = [&](const char* key, const std::string& def) {
+        return jzbase::ProfileString(file, kSection, key, def);
+    };
+    // An empty value (a hand-edited "fileSavePath=") means the default, never "/".
+    std::string save_path = text("fileSavePath", "");
+    if (save_path.empty()) save_path = jzbase::DocumentsPath() + jzbase::ProcessName() + "/";
+    c.file_save_path = NormaliseSavePath(save_path);
+    c.file_name_prefix = text("fileNamePrefix", c.file_name_prefix);
+    c.file_name_mode = text("fileNameMode", c.file_name_mode);
+    c.image_format = text("imageFormat", c.image_format);
     JzBase_GetProfileInt(file.c_str(), kSection, "imageJpegQuality", c.image_jpeg_quality,
                          &c.image_jpeg_quality);
-    c.image_tiff_compression = ReadString(file, "imageTiffCompression", c.image_tiff_compression);
+    c.image_tiff_compression = text("imageTiffCompression", c.image_tiff_compression);
     JzBase_GetProfileInt(file.c_str(), kSection, "imageTiffJpegQuality", c.image_tiff_jpeg_quality,
                          &c.image_tiff_jpeg_quality);
     return c;
 }
 
 bool ValidGlobalConfig(const GlobalConfig& v, unsigned mask) {
-    if ((mask & kFileSavePath) && v.file_save_path.empty()) return false;
+    if ((mask & kFileSavePath) && !ValidSavePath(v.file_save_path)) return false;
+    if ((mask & kFileNamePrefix) && !ValidPrefix(v.file_name_prefix)) return false;
     if ((mask & kFileNameMode) && !OneOf(v.file_name_mode, {"date_time", "random"})) return false;
     if ((mask & kImageFormat) &&
         !OneOf(v.image_format, {"jpg", "bmp", "png", "tif", "pdf", "ofd", "ocr-pdf", "ocr-ofd"}))
@@ -69,9 +92,7 @@ bool ValidGlobalConfig(const GlobalConfig& v, unsigned mask) {
 }
 
 int WriteGlobalConfigValue(const GlobalConfig& v, GlobalConfigMask member) {
-    char dir[256] = "";
-    JzBase_GetConfigPath(dir, sizeof dir);
-    JzBase_CreateDir(dir);
+    if (JzBase_CreateDir(jzbase::ConfigPath().c_str()) != 0) return -1;
     const std::string file = ConfigFilePath("config2.ini");
     const char* f = file.c_str();
     switch (member) {

@@ -31,7 +31,8 @@ enum GlobalConfigMask : unsigned {
 GlobalConfig ReadGlobalConfig();
 // Appends a separator and unifies separators, so the path ends with one '/'.
 std::string NormaliseSavePath(const std::string& path);
-// True when every member selected by mask holds an allowed value.
+// True when every member selected by mask holds an allowed value; texts
+// must fit one profile line, the save path and the prefix a file name.
 bool ValidGlobalConfig(const GlobalConfig& values, unsigned mask);
 // Stores one member's value in config2.ini; 0 on success.
 int WriteGlobalConfigValue(const GlobalConfig& values, GlobalConfigMask member);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "JzBaseStrings.h"
 #include "JzImgFmt.h"
 #include "core/util/FileMove.h"
 #include "files/OcrFiles.h"
@@ -40,12 +41,7 @@ std::string StagingName(const std::string& folder, const std::string& ext) {
 }
 
 std::string ResultFolder(const GlobalConfig& config, bool temp) {
-    std::string folder = config.file_save_path;
-    if (temp) {
-        char tmp[256] = "";
-        JzBase_GetTmpPath(tmp, sizeof tmp);
-        folder = tmp;
-    }
+    const std::string folder = temp ? jzbase::TmpPath() : config.file_save_path;
     JzBase_CreateDir(folder.c_str());
     return folder;
 }
@@ -70,11 +66,12 @@ int MakeSaveFileName(const GlobalConfig& config, const std::string& folder, cons
     std::string tried;
     for (int names = 0; names < 2000;) {
         JzTime t{};
-        char uuid[256] = "";
+        std::string uuid;
         if (config.file_name_mode == "random")
-            JzBase_GetUuid(uuid, sizeof uuid);
+            uuid = jzbase::Uuid().value_or("");
         else
             JzBase_GetLocalTime(&t);
+        if (config.file_name_mode == "random" && uuid.empty()) return -1;
         std::string name = FormatSaveFileName(folder, config, t, uuid, ext);
         if (name == tried) {
             usleep(100);

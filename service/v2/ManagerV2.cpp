@@ -27,6 +27,7 @@ int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::s
         return -1;
     }
     JzLockGuard guard(lock_);
+    bool written = true;
     for (unsigned bit = kFileSavePath; bit <= kImageTiffJpegQuality; bit <<= 1) {
         if (!(mask & bit)) continue;
         switch (static_cast<GlobalConfigMask>(bit)) {
@@ -52,8 +53,12 @@ int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::s
                 config_.image_tiff_jpeg_quality = values.image_tiff_jpeg_quality;
                 break;
         }
-        WriteGlobalConfigValue(config_, static_cast<GlobalConfigMask>(bit));
+        if (WriteGlobalConfigValue(config_, static_cast<GlobalConfigMask>(bit)) != 0)
+            written = false;
     }
+    // The value is in use either way; the client learns that it will not
+    // survive a restart.
+    if (!written) return -1;
     err->clear();
     return 0;
 }

@@ -1,5 +1,6 @@
 // The batch store side of ManagerV2: opening the database at start-up, the
 // current batch and the batch operations.
+#include "JzBaseStrings.h"
 #include "core/util/CodePage.h"
 #include "store/BatchStore.h"
 #include "v2/ManagerV2.h"
@@ -7,11 +8,15 @@
 namespace ver_2 {
 
 void ManagerV2::OpenStore() {
-    char dir[256] = "";
-    JzBase_GetConfigPath(dir, sizeof dir);
-    JzBase_CreateDir(dir);
-    JzBase_DeleteFile((std::string(dir) + "config2.db").c_str());
-    if (db_.Open(std::string(dir) + "newConfig2.db")) {
+    // Without its folder the store stays closed: every name below is only
+    // ever used inside the configuration folder.
+    const std::string dir = jzbase::ConfigPath();
+    if (JzBase_CreateDir(dir.c_str()) != 0) {
+        JzBase_WriteInfo(8, "open database failed, no configuration folder %s", dir.c_str());
+        return;
+    }
+    JzBase_DeleteFile((dir + "config2.db").c_str());
+    if (db_.Open(dir + "newConfig2.db")) {
         JzBase_WriteInfo(8, "open database success");
         store::CreateStoreTables(db_);
         current_batch_ = store::NewestBatch(db_);
@@ -54,10 +59,8 @@ int ManagerV2::NewBatch(const std::string& name, std::string* created, std::stri
     if (name.empty()) {
         // Generated names rarely collide; a few attempts settle it.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            char uuid[256] = "";
-            JzBase_GetUuid(uuid, sizeof uuid);
-            chosen = std::string(uuid).substr(0, 6);
-            if (store::CreateBatch(db_, chosen)) break;
+            chosen = jzbase::Uuid().value_or("").substr(0, 6);
+            if (!chosen.empty() && store::CreateBatch(db_, chosen)) break;
             chosen.clear();
         }
         if (chosen.empty()) return -1;

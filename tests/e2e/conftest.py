@@ -55,9 +55,9 @@ def write_ini(path, sections):
 
 
 class ScanHost:
-    def __init__(self, root, port, env, devices=None):
+    def __init__(self, root, port, env, devices=None, config_dir=None):
         self.root = root
-        self.config_dir = root / "config"
+        self.config_dir = config_dir or root / "config"
         self.documents_dir = root / "documents"
         self.tmp_dir = root / "tmp"
         for d in (self.config_dir, self.documents_dir, self.tmp_dir):
@@ -100,7 +100,9 @@ class ScanHost:
         self.stderr_path = self.root / "stderr.txt"
         self.log_offset = len(self.log())  # lines of an earlier run don't count
         self.proc = subprocess.Popen(
-            [str(SCANHOST)], env=env, stdin=subprocess.DEVNULL,
+            # Its working folder is the sandbox, so a file it makes there by
+            # mistake is seen by the test and never lands in the checkout.
+            [str(SCANHOST)], env=env, cwd=self.root, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "ab"))
         if wait:
             self.wait_listening()
@@ -231,16 +233,19 @@ class WsClient:
 def scanhost_factory(tmp_path):
     """Makes sandboxed scanhost instances: factory(config=..., config2=..., env=...).
 
+    config_dir: another configuration folder than <root>/config.
+
     config/config2: {"section": {"key": value}} written to config.ini/config2.ini
     before start. The port is free and written to config2.ini unless given.
     """
     hosts = []
 
-    def make(config=None, config2=None, env=None, start=True, name=None, devices=None):
+    def make(config=None, config2=None, env=None, start=True, name=None, devices=None,
+             config_dir=None):
         root = tmp_path / (name or f"host{len(hosts)}")
         root.mkdir(parents=True, exist_ok=True)
         port = free_port()
-        host = ScanHost(root, port, env or {}, devices)
+        host = ScanHost(root, port, env or {}, devices, config_dir)
         c2 = {"connect": {"port": port}}
         for section, keys in (config2 or {}).items():
             c2.setdefault(section, {}).update(keys)

@@ -1,6 +1,7 @@
 """Command dispatch, the reply envelope and the global configuration."""
 import json
 import time
+from pathlib import Path
 
 import pytest
 
@@ -59,6 +60,11 @@ def test_fresh_defaults(scanhost):
     {"image_format": "gif"}, {"image_jpeg_quality": 101}, {"image_tiff_jpeg_quality": -1},
     {"file_name_mode": "sequence"}, {"image_tiff_compression": "zip"}, {"file_save_path": ""},
     {"file_name_prefix": "new", "image_format": "gif"},
+    # A profile line cannot hold a line break; a prefix is no path; no
+    # component may exceed a file name's length.
+    {"file_name_prefix": "a\nb"}, {"image_format": "png", "file_save_path": "/tmp/a\rb"},
+    {"file_name_prefix": "../up"}, {"file_name_prefix": "p" * 201},
+    {"file_save_path": "/tmp/" + "n" * 256 + "/x"},
 ])
 def test_invalid_values_are_refused_and_nothing_changes(scanhost, bad):
     with scanhost.ws() as ws:
@@ -100,3 +106,24 @@ def test_save_path_is_normalised(scanhost):
     with scanhost.ws() as ws:
         ws.command("set_global_config", file_save_path="/tmp//a\\b/")
         assert ws.command("get_global_config")["file_save_path"] == "/tmp/a/b/"
+
+
+def test_long_save_path_survives_a_restart_and_files_land_in_it(scanhost_factory):
+    from test_local_files import data_url, tiny_png
+    host = scanhost_factory()
+    save = host.root / ("d" * 100) / ("e" * 100) / ("f" * 100)
+    assert len(str(save)) > 300
+    with host.ws() as ws:
+        assert ws.command("set_global_config", file_save_path=str(save))["ret"] == 0
+    host.stop()
+    host.start()
+    with host.ws() as ws:
+        assert ws.command("get_global_config")["file_save_path"] == str(save) + "/"
+        r = ws.command("save_local_image", image_base64=data_url("data:image/png;base64,", tiny_png()))
+    assert r["ret"] == 0 and Path(r["image_path"]).parent == save
+
+
+def test_empty_save_path_in_the_profile_means_the_default(scanhost_factory):
+    host = scanhost_factory(config2={"global": {"fileSavePath": ""}})
+    with host.ws() as ws:
+        assert ws.command("get_global_config")["file_save_path"] == str(host.documents_dir) + "/scanhost/"

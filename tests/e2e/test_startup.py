@@ -113,3 +113,16 @@ def test_bind_address_setting(scanhost_factory):
     host = scanhost_factory(config={"connect": {"host": "0.0.0.0"}})
     out = subprocess.run(["ss", "-Hltn", f"sport = :{host.port}"], capture_output=True, text=True)
     assert f"0.0.0.0:{host.port}" in out.stdout
+
+
+def test_long_config_folder_is_used_and_nothing_outside_it_is_touched(scanhost_factory, tmp_path):
+    root = tmp_path / "long"
+    root.mkdir()
+    (root / "config2.db").write_text("not ours")  # in the service's working folder
+    config_dir = root / ("c" * 120) / ("d" * 120) / "config"
+    host = scanhost_factory(name="long", config_dir=config_dir)
+    with host.ws() as ws:
+        assert ws.command("get_batch_id_list")["batch_id_list"] == ["default"]
+    assert (root / "config2.db").read_text() == "not ours"
+    assert not (root / "newConfig2.db").exists()
+    assert (config_dir / "newConfig2.db").exists()

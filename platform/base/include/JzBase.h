@@ -89,6 +89,9 @@ int JzBase_SetProfileString(const char* file, const char* section, const char* k
 // them or none. Nothing is written when any key or value is refused.
 int JzBase_SetProfileSection(const char* file, const char* section, const char* const* keys,
                              const char* const* values, size_t count);
+// Removes the temporary files ("<file>.XXXXXX") that a set interrupted by a
+// crash left beside file. Only for a start-up, when no set can be running.
+int JzBase_RemoveProfileLeftovers(const char* file);
 
 // ---- folders and files -----------------------------------------------------
 
@@ -146,7 +149,9 @@ int JzBase_DestroyBuffer(JzBuffer buffer);
 // ---- log -------------------------------------------------------------------
 // Appends one line "YYYY-MM-DD hh:mm:ss.mmm [type] text" to <process name>.log
 // in the config folder, and to stderr when $SCANHOST_LOG_STDERR is 1. Lines
-// from different threads never mix.
+// from different threads never mix. A text over 4 KiB is cut, marked with the
+// number of bytes cut. Past 8 MiB the file becomes <process name>.log.1
+// (replacing the previous one) and a new file is started.
 
 #if defined(__GNUC__)
 #define JZ_PRINTF(a, b) __attribute__((format(printf, a, b)))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 #include "text_util.h"
 
 int JzBase_CreateDir(const char* path) {
@@ -25,16 +26,20 @@ int JzBase_DeleteFile(const char* path) {
     return unlink(path) == 0 ? 0 : -1;
 }
 
-int JzBase_StandardiseFileName(const char* path, char* buf, size_t size) {
-    if (!path) return -1;
+std::string jzbase::StandardiseFileName(const std::string& path) {
     std::string out;
-    out.reserve(strlen(path));
-    for (const char* p = path; *p; ++p) {
-        char c = *p == '\\' ? '/' : *p;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\') c = '/';
         if (c == '/' && !out.empty() && out.back() == '/') continue;
         out += c;
     }
-    return jzbase::CopyOut(out, buf, size);
+    return out;
+}
+
+int JzBase_StandardiseFileName(const char* path, char* buf, size_t size) {
+    if (!path) return -1;
+    return jzbase::CopyOut(jzbase::StandardiseFileName(path), buf, size);
 }
 
 int JzBase_GetFileName(const char* path, char* buf, size_t size) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 #include "text_util.h"
 
 namespace {
@@ -56,29 +57,31 @@ std::string XdgDocuments() {
 
 }  // namespace
 
-int JzBase_GetConfigPath(char* buf, size_t size) {
+namespace jzbase {
+
+std::string ConfigPath() {
     std::string path = Env("SCANHOST_CONFIG_DIR");
     if (path.empty()) {
         std::string xdg = Env("XDG_CONFIG_HOME");
         path = (xdg.empty() ? Home() + "/.config" : xdg) + "/scanhost";
     }
-    return jzbase::CopyOut(WithSlash(path), buf, size);
+    return WithSlash(path);
 }
 
-int JzBase_GetDocumentsPath(char* buf, size_t size) {
+std::string DocumentsPath() {
     std::string path = Env("SCANHOST_DOCUMENTS_DIR");
     if (path.empty()) path = XdgDocuments();
     if (path.empty()) path = Home() + "/Documents";
-    return jzbase::CopyOut(WithSlash(path), buf, size);
+    return WithSlash(path);
 }
 
-int JzBase_GetTmpPath(char* buf, size_t size) {
+std::string TmpPath() {
     std::string path = Env("TMPDIR");
     if (path.empty()) path = "/tmp";
-    return jzbase::CopyOut(WithSlash(path), buf, size);
+    return WithSlash(path);
 }
 
-int JzBase_GetProcessName(char* buf, size_t size) {
+std::string ProcessName() {
     // The executable does not change while it runs; the log asks on every line.
     static const std::string name = [] {
         char exe[PATH_MAX];
@@ -88,15 +91,49 @@ int JzBase_GetProcessName(char* buf, size_t size) {
         const char* slash = strrchr(exe, '/');
         return std::string(slash ? slash + 1 : exe);
     }();
-    return jzbase::CopyOut(name, buf, size);
+    return name;
+}
+
+std::optional<std::string> Uuid() {
+    unsigned char b[16];
+    size_t got = 0;
+    while (got < sizeof b) {
+        ssize_t n = getrandom(b + got, sizeof b - got, 0);
+        if (n <= 0) return std::nullopt;
+        got += static_cast<size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
+    char text[37];
+    snprintf(text, sizeof text,
+             "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+             b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+             b[15]);
+    return std::string(text);
+}
+
+}  // namespace jzbase
+
+int JzBase_GetConfigPath(char* buf, size_t size) {
+    return jzbase::CopyOut(jzbase::ConfigPath(), buf, size);
+}
+
+int JzBase_GetDocumentsPath(char* buf, size_t size) {
+    return jzbase::CopyOut(jzbase::DocumentsPath(), buf, size);
+}
+
+int JzBase_GetTmpPath(char* buf, size_t size) {
+    return jzbase::CopyOut(jzbase::TmpPath(), buf, size);
+}
+
+int JzBase_GetProcessName(char* buf, size_t size) {
+    return jzbase::CopyOut(jzbase::ProcessName(), buf, size);
 }
 
 int JzBase_GetTmpFileName(const char* suffix, char* buf, size_t size) {
-    char dir[PATH_MAX];
-    if (JzBase_GetTmpPath(dir, sizeof dir) != 0) return -1;
     std::string sfx = suffix ? suffix : "";
     if (sfx.find('/') != std::string::npos) return -1;
-    std::string templ = std::string(dir) + "scanhost-XXXXXX" + sfx;
+    std::string templ = jzbase::TmpPath() + "scanhost-XXXXXX" + sfx;
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
     int fd = mkostemps(name.data(), static_cast<int>(sfx.size()), O_CLOEXEC);
@@ -110,21 +147,8 @@ int JzBase_GetTmpFileName(const char* suffix, char* buf, size_t size) {
 }
 
 int JzBase_GetUuid(char* buf, size_t size) {
-    unsigned char b[16];
-    size_t got = 0;
-    while (got < sizeof b) {
-        ssize_t n = getrandom(b + got, sizeof b - got, 0);
-        if (n <= 0) return -1;
-        got += static_cast<size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
-    char text[37];
-    snprintf(text, sizeof text,
-             "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-             b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-             b[15]);
-    return jzbase::CopyOut(text, buf, size);
+    std::optional<std::string> uuid = jzbase::Uuid();
+    return uuid ? jzbase::CopyOut(*uuid, buf, size) : -1;
 }
 
 int JzBase_GetLocalTime(JzTime* out) {

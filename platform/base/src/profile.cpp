@@ -1,10 +1,12 @@
 // Profile (ini) files. Readers parse the whole file each call: the files are a
 // few lines long and read rarely, and it keeps every reader consistent with
 // the last complete write.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 #include "jzutil/UniqueFd.h"
 #include "text_util.h"
 
@@ -71,8 +74,21 @@ bool Lookup(const char* file, const char* section, const char* key, std::string*
     return false;
 }
 
+// mkstemp replaces the X's with letters and digits.
+constexpr char kTempSuffix[] = ".XXXXXX";
+
+bool IsLeftoverOf(const std::string& base, const char* name) {
+    const size_t suffix = sizeof kTempSuffix - 1;
+    if (strlen(name) != base.size() + suffix ||
+        base.compare(0, base.size(), name, base.size()) != 0 || name[base.size()] != '.')
+        return false;
+    for (const char* p = name + base.size() + 1; *p; ++p)
+        if (!isalnum(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
 bool WriteAtomically(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = path + kTempSuffix;
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
@@ -163,6 +179,12 @@ int JzBase_GetProfileInt(const char* file, const char* section, const char* key,
     return 0;
 }
 
+std::string jzbase::ProfileString(const std::string& file, const char* section, const char* key,
+                                  const std::string& def) {
+    std::string value;
+    return Lookup(file.c_str(), section, key, &value) ? value : def;
+}
+
 int JzBase_GetProfileString(const char* file, const char* section, const char* key, const char* def,
                             char* buf, size_t size) {
     if (!buf || size == 0) return -1;
@@ -189,4 +211,24 @@ int JzBase_SetProfileSection(const char* file, const char* section, const char* 
         texts.emplace_back(values[i] ? values[i] : "");
     }
     return Store(file, section, keys, texts.data(), count);
+}
+
+int JzBase_RemoveProfileLeftovers(const char* file) {
+    if (!file || !*file) return -1;
+    const std::string path = file;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = opendir(dir.c_str());
+    if (!d) return errno == ENOENT ? 0 : -1;
+    int rc = 0;
+    while (const dirent* e = readdir(d)) {
+        if (!IsLeftoverOf(base, e->d_name)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) != 0) rc = -1;
+    }
+    closedir(d);
+    return rc;
 }

@@ -1,19 +1,14 @@
 #include "core/util/ConfigFiles.h"
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 
-std::string ConfigFilePath(const char* name) {
-    char dir[256] = "";
-    JzBase_GetConfigPath(dir, sizeof dir);
-    return std::string(dir) + name;
-}
+std::string ConfigFilePath(const char* name) { return jzbase::ConfigPath() + name; }
 
 namespace {
 
 std::string ReadText(const std::string& file, const char* key, const std::string& def) {
-    char text[4096];
-    JzBase_GetProfileString(file.c_str(), "connect", key, def.c_str(), text, sizeof text);
-    return text;
+    return jzbase::ProfileString(file, "connect", key, def);
 }
 
 // A positive whole number from the "connect" section, else the default.

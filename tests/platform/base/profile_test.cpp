@@ -7,6 +7,7 @@
 #include <string>
 
 #include "JzBase.h"
+#include "JzBaseStrings.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +93,29 @@ TEST_F(Profile, SectionSetWritesAllKeysOrNone) {
     EXPECT_EQ(JzBase_SetProfileSection(file_.c_str(), "dev", keys, refused, 3), -1);
     EXPECT_EQ(JzBase_SetProfileSection(file_.c_str(), "d]ev", keys, one, 3), -1);
     EXPECT_EQ(Read(), "[dev]\nb=2\na=1\nc=\n");
+}
+
+TEST_F(Profile, LongValuesReadBackWhole) {
+    const std::string value(1000, 'v');
+    ASSERT_EQ(JzBase_SetProfileString(file_.c_str(), "global", "k", value.c_str()), 0);
+    EXPECT_EQ(jzbase::ProfileString(file_, "global", "k", "d"), value);
+    EXPECT_EQ(jzbase::ProfileString(file_, "global", "missing", "d"), "d");
+    char small[16];
+    EXPECT_NE(JzBase_GetProfileString(file_.c_str(), "global", "k", "", small, sizeof small), 0);
+}
+
+TEST_F(Profile, LeftoversOfAnInterruptedSetAreRemovedAndNothingElse) {
+    const char* leftovers[] = {"config2.ini.Ab3xYz", "config2.ini.000000"};
+    const char* others[] = {"config2.ini", "config2.ini.Ab3xY", "config2.ini.Ab3x-z",
+                            "config.ini.Ab3xYz", "xconfig2.ini.Ab3xYz"};
+    for (const char* name : leftovers) std::ofstream(dir_ / name) << "[global]\n";
+    for (const char* name : others) std::ofstream(dir_ / name) << "[global]\n";
+    fs::create_directory(dir_ / "config2.ini.folder");
+    EXPECT_EQ(JzBase_RemoveProfileLeftovers(file_.c_str()), 0);
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const char* name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "config2.ini.folder"));
+    EXPECT_EQ(JzBase_RemoveProfileLeftovers((dir_ / "none" / "c.ini").c_str()), 0);
 }
 
 TEST_F(Profile, NonNumericIntGivesDefault) {
