@@ -3,6 +3,7 @@
 // that was sent.
 #include "v2/CommandTable.h"
 
+#include "core/util/CodePage.h"
 #include "v2/BatchCommands.h"
 #include "v2/DeviceCommands.h"
 #include "v2/FileCommands.h"
@@ -112,16 +113,21 @@ CommandHandler FindCommand(std::string_view func) {
 }
 
 void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, ManagerV2& manager) {
-    std::string text(reinterpret_cast<const char*>(bytes), len);
+    std::string_view text(reinterpret_cast<const char*>(bytes), len);
     size_t start = 0;
     while (start < text.size() && text[start] >= 1 && text[start] <= 32) ++start;
-    JsonPtr request(cJSON_ParseWithOpts(text.c_str() + start, nullptr, false));
+    JsonPtr request = ParseJsonKeepingNul(text.substr(start));
     if (!request) return;
     std::string func = JsonString(request.get(), "func").value_or("");
     const CommandEntry* entry = FindEntry(func);
     if (!entry) return;
     CommandContext ctx{reply,       manager, request.get(), func, JsonString(request.get(), "iden"),
                        entry->input};
+    if (!JsonTextValid(request.get())) {
+        if (ctx.iden && !IsValidUtf8(*ctx.iden)) ctx.iden.reset();
+        SendReply(ctx, -1, Utf8ToSystem("参数错误"));
+        return;
+    }
     entry->handler(ctx);
 }
 

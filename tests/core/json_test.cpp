@@ -23,4 +23,34 @@ TEST(JsonLookup, FirstMemberWinsAndWrongTypeIsAbsent) {
     EXPECT_FALSE(JsonStringArray(o.get(), "s"));
 }
 
+TEST(JsonText, Utf8Bounds) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},
+        {"\xE6\x89\xAB\xE6\x8F\x8F", true},  // two CJK
+        {"\xF0\x9F\x98\x80", true},          // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+        {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+        {"\xE0\x9F\xBF", false},             // overlong
+        {"\xED\xBF\xBF", false},             // surrogate
+        {"\xE6\x89", false},                 // cut short
+        {"\xE6\x41\xAB", false},             // broken continuation
+        {"\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+}
+
+TEST(JsonText, NulEscapeIsKeptAsInvalidTextAndEscapedBackslashIsNot) {
+    JsonPtr nul = ParseJsonKeepingNul(R"({"a":"x\u0000y","b":"\"\u0000"})");
+    ASSERT_TRUE(nul);
+    EXPECT_EQ(JsonString(nul.get(), "a"), "x\xFFy");
+    EXPECT_FALSE(JsonTextValid(nul.get()));
+    JsonPtr text = ParseJsonKeepingNul(R"({"a":"x\\u0000y"} "\u0000")");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(JsonString(text.get(), "a"), "x\\u0000y");
+    EXPECT_TRUE(JsonTextValid(text.get()));
+}
+
 }  // namespace

@@ -127,3 +127,28 @@ def test_empty_save_path_in_the_profile_means_the_default(scanhost_factory):
     host = scanhost_factory(config2={"global": {"fileSavePath": ""}})
     with host.ws() as ws:
         assert ws.command("get_global_config")["file_save_path"] == str(host.documents_dir) + "/scanhost/"
+
+
+@pytest.mark.parametrize("request_bytes, iden_echoed", [
+    (b'{"func":"new_batch","iden":"n","batch_id":"a\xc3"}', True),  # cut sequence
+    (b'{"func":"new_batch","iden":"n","batch_id":"\xc0\xaf"}', True),  # overlong
+    (b'{"func":"new_batch","iden":"n","batch_id":"\xed\xa0\x80"}', True),  # surrogate
+    (b'{"func":"new_batch","iden":"n","batch_id":"a\\u0000b"}', True),  # NUL
+    (b'{"func":"new_batch","iden":"\xff","batch_id":"ok"}', False),
+    (b'{"func":"new_batch","iden":"x\\u0000","batch_id":"ok"}', False),
+    (b'{"func":"new_batch","iden":"n","batch_id":"ok","tags":["\xfe"]}', True),
+    (b'{"func":"new_batch","iden":"n","batch_id":"ok","\xff":1}', True),
+])
+def test_invalid_text_is_refused_at_the_command_boundary(scanhost, request_bytes, iden_echoed):
+    c = RawClient(scanhost.port)
+    c.open(scanhost.port)
+    c.send(masked(0x81, request_bytes))
+    reply = json.loads(c.read_frame()[1].decode("utf-8"))  # strict: the reply is valid UTF-8
+    assert (reply["ret"], reply["err_info"]) == (-1, "参数错误")
+    assert reply.get("iden") == ("n" if iden_echoed else None)
+    # Nothing was stored; an escaped backslash before u0000 is plain text.
+    c.send(masked(0x81, b'{"func":"get_batch_id_list"}'))
+    assert json.loads(c.read_frame()[1])["batch_id_list"] == ["default"]
+    c.send(masked(0x81, '{"func":"new_batch","batch_id":"a\\\\u0000b 扫描"}'.encode()))
+    assert json.loads(c.read_frame()[1])["batch_id"] == "a\\u0000b 扫描"
+    c.close()

@@ -79,3 +79,67 @@ void AddStringArray(cJSON* object, const char* key, const std::vector<std::strin
     for (const std::string& text : texts)
         cJSON_AddItemToArray(array, cJSON_CreateString(text.c_str()));
 }
+
+JsonPtr ParseJsonKeepingNul(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!in_string) {
+            in_string = c == '"';
+        } else if (c == '"') {
+            in_string = false;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text.compare(i + 1, 5, "u0000") == 0) {
+                kept += '\xFF';
+                i += 5;
+                continue;
+            }
+            kept += c;
+            kept += text[++i];  // an escaped quote or backslash never ends the string
+            continue;
+        }
+        kept += c;
+    }
+    return JsonPtr(cJSON_ParseWithOpts(kept.c_str(), nullptr, false));
+}
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80) continue;
+        int more;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // UTF-16 surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < more || *p < lo || *p > hi) return false;
+        for (int k = 1; k < more; ++k)
+            if ((p[k] & 0xC0) != 0x80) return false;
+        p += more;
+    }
+    return true;
+}
+
+bool JsonTextValid(const cJSON* node) {
+    for (; node; node = node->next) {
+        if (node->string && !IsValidUtf8(node->string)) return false;
+        if (cJSON_IsString(node) && node->valuestring && !IsValidUtf8(node->valuestring))
+            return false;
+        if (!JsonTextValid(node->child)) return false;
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jzutil/JsonPtr.h"
@@ -27,3 +28,12 @@ const cJSON* JsonArray(const cJSON* object, const char* key);
 // Adds key: [texts...] to the object.
 void AddStringArray(cJSON* object, const char* key, const std::vector<std::string>& texts);
 const cJSON* JsonObject(const cJSON* object, const char* key);
+
+// Parses one JSON value from text (trailing text is ignored). A "\u0000"
+// escape inside a string would cut the string short where cJSON stores it; it
+// is kept as a byte that is never valid UTF-8 (0xFF) instead, so that
+// JsonTextValid refuses the value rather than reading part of it.
+JsonPtr ParseJsonKeepingNul(std::string_view text);
+bool IsValidUtf8(std::string_view text);
+// True when every member name and string value below node is valid UTF-8.
+bool JsonTextValid(const cJSON* node);
