@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
 
+#include "JzBaseFiles.h"
 #include "JzBaseStrings.h"
 #include "JzImgFmt.h"
 #include "core/util/FileMove.h"
@@ -30,6 +31,38 @@ const FormatEntry kDataUrlFormats[] = {
     {JZ_FMT_PNG, "data:image/png;base64,", "png"},  {JZ_FMT_TIF, "data:image/tiff;base64,", "tif"},
     {JZ_FMT_PDF, "data:image/pdf;base64,", "pdf"},  {JZ_FMT_OFD, "data:image/ofd;base64,", "ofd"},
 };
+
+// Room for what follows a large text in a reply (its closing quote and braces).
+constexpr size_t kTextSlack = 64;
+// Read and encoded one slice at a time; a multiple of 3 bytes, so that only
+// the last slice ends in padding.
+constexpr size_t kSliceBytes = 3 * 64 * 1024;
+
+size_t Base64Length(uint64_t bytes) { return static_cast<size_t>(4 * ((bytes + 2) / 3)); }
+
+// Appends the file's Base64 to out without ever holding the file's contents
+// whole: the text is the only large copy.
+int AppendFileBase64(jzbase::RegularFile& file, std::string* out) {
+    uint64_t left = file.size();
+    if (left == 0) return -1;
+    const size_t start = out->size();
+    out->reserve(start + Base64Length(left) + kTextSlack);
+    std::vector<char> slice(static_cast<size_t>(std::min<uint64_t>(left, kSliceBytes)));
+    while (left > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, slice.size()));
+        size_t size = Base64Length(want);
+        const size_t at = out->size();
+        out->resize(at + size);
+        // A file cut short while it is read fails rather than giving part of it.
+        if (file.Read(slice.data(), want) != static_cast<ssize_t>(want) ||
+            JzBase_Base64Encode(slice.data(), want, out->data() + at, &size) != 0) {
+            out->resize(start);
+            return -1;
+        }
+        left -= want;
+    }
+    return 0;
+}
 
 // A hidden name of the folder that no writer picks twice.
 std::string StagingName(const std::string& folder, const std::string& ext) {
@@ -126,45 +159,11 @@ std::string Base64Text(const void* data, size_t len) {
     return text;
 }
 
-namespace {
-
-// Appends the file's Base64 to text, read and encoded a block at a time so
-// that the file's bytes are never held whole beside their text. A multiple of
-// 3 bytes per block keeps the blocks' texts joinable without padding between.
-int AppendFileBase64(const std::string& path, std::string* text) {
-    // Non-blocking, so that a named pipe is refused instead of waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st;
-    FILE* f = nullptr;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        !(f = fdopen(fd, "rb"))) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    size_t start = text->size();
-    text->reserve(start + (static_cast<size_t>(st.st_size) + 2) / 3 * 4);
-    std::vector<char> block(3 * 64 * 1024);
-    bool ok = true;
-    size_t got;
-    while (ok && (got = fread(block.data(), 1, block.size(), f)) > 0) {
-        size_t size = 0;
-        JzBase_Base64Encode(block.data(), got, nullptr, &size);
-        size_t at = text->size();
-        text->resize(at + size);
-        ok = JzBase_Base64Encode(block.data(), got, text->data() + at, &size) == 0;
-        if (got < block.size()) break;
-    }
-    ok = ok && !ferror(f) && text->size() > start;
-    fclose(f);
-    if (!ok) text->resize(start);
-    return ok ? 0 : -1;
-}
-
-}  // namespace
-
 int EncodeFileBase64(const std::string& path, std::string* text) {
     text->clear();
-    return AppendFileBase64(path, text);
+    jzbase::RegularFile file;
+    if (jzbase::RegularFile::Open(path, &file) != 0) return -1;
+    return AppendFileBase64(file, text);
 }
 
 int DecodeBase64ToFile(const std::string& text, const std::string& path) {
@@ -217,12 +216,21 @@ int FormatOfName(const std::string& name) {
 
 int EncodeDataUrl(const std::string& path, std::string* url) {
     url->clear();
+    return AppendDataUrl(path, url);
+}
+
+int AppendDataUrl(const std::string& path, std::string* out) {
+    jzbase::RegularFile file;
+    if (jzbase::RegularFile::Open(path, &file) != 0) return -1;
     int code = JZ_FMT_UNKNOWN;
-    JzImgFmt_GetImgFmtType(path.c_str(), &code);
+    JzImgFmt_GetImgFmtType(file.ProcPath().c_str(), &code);
     if (code == JZ_FMT_UNKNOWN) return -1;
-    *url = DataUrlPrefix(code);
-    if (AppendFileBase64(path, url) != 0) {
-        url->clear();
+    const size_t start = out->size();
+    const std::string prefix = DataUrlPrefix(code);
+    out->reserve(start + prefix.size() + Base64Length(file.size()) + kTextSlack);
+    out->append(prefix);
+    if (AppendFileBase64(file, out) != 0) {
+        out->resize(start);
         return -1;
     }
     return 0;

@@ -35,8 +35,12 @@ int SaveImageFile(const GlobalConfig& config, JzImage image, bool temp, std::str
 int EncodeFileBase64(const std::string& path, std::string* text);
 // An empty text, a malformed text or a short write gives -1 and leaves no file.
 int DecodeBase64ToFile(const std::string& text, const std::string& path);
-// "data:image/...;base64," + the file's Base64; -1 for a file of no known format.
+// "data:image/...;base64," + the file's Base64; -1 for a file of no known
+// format, an empty file or one that is not a regular file.
 int EncodeDataUrl(const std::string& path, std::string* url);
+// The same, appended to out in one pass (room for a reply's closing text is
+// reserved too); out is unchanged on failure.
+int AppendDataUrl(const std::string& path, std::string* out);
 // Data-URL prefix of a format code (1..6; others as JPEG), or empty for 0.
 std::string DataUrlPrefix(int format);
 // Extension of a data-URL prefix (up to and including the comma); "jpg" when unknown.

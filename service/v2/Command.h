@@ -47,6 +47,10 @@ struct CommandContext {
 // err is in the system code page and converted to UTF-8 here.
 void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err);
 void SendReply(const CommandContext& ctx, int ret, const std::string& err);
+// Replies 0 with one result member, key: the data URL of the file at path,
+// encoded straight into the text sent. False, with nothing sent, when the file
+// cannot be encoded.
+bool SendDataUrlReply(const CommandContext& ctx, const char* key, const std::string& path);
 
 // An event object: func, then iden when one is given; the caller adds its keys.
 JsonPtr NewEvent(const char* func, const std::optional<std::string>& iden);

@@ -1,5 +1,6 @@
 // Local file commands. Opening the file the client names is what
-// load_local_image is for; deleting is limited to files the service wrote.
+// load_local_image is for (a regular file only); deleting is limited to files
+// the service wrote.
 #include "v2/FileCommands.h"
 
 #include "core/util/CodePage.h"
@@ -9,11 +10,8 @@
 namespace ver_2 {
 
 void HandleLoadLocalImage(CommandContext& ctx) {
-    std::string url;
-    int ret = EncodeDataUrl(Utf8ToSystem(JsonString(ctx.request, "image_path").value_or("")), &url);
-    JsonPtr results(cJSON_CreateObject());
-    cJSON_AddStringToObject(results.get(), "image_base64", url.c_str());
-    SendReply(ctx, ret, std::move(results), ErrorText());
+    const std::string path = Utf8ToSystem(JsonString(ctx.request, "image_path").value_or(""));
+    if (!SendDataUrlReply(ctx, "image_base64", path)) SendReply(ctx, -1, ErrorText());
 }
 
 void HandleSaveLocalImage(CommandContext& ctx) {

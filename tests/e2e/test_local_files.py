@@ -1,6 +1,8 @@
 """Local file commands, data URLs and the saved-files list."""
 import base64
+import os
 import re
+import socket
 import sqlite3
 import struct
 import zlib
@@ -16,6 +18,14 @@ def tiny_png():
     raw = b"\x00\xff\x00\x00" + b"\x00\x00\x00\xff"  # two rows of one RGB pixel
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 2, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def bmp(width, height):
+    """An uncompressed 24-bit BMP (rows of a multiple of 4 bytes)."""
+    pixels = width * 3 * height
+    head = b"BM" + struct.pack("<IHHI", 54 + pixels, 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, pixels, 2835, 2835, 0, 0)
+    return head + info + b"\x80" * pixels
 
 
 def data_url(prefix, data):
@@ -79,6 +89,41 @@ def test_load_local_image_refusals(scanhost, tmp_path):
         for p in ("empty.png", "text.png", "missing.png"):
             r = ws.command("load_local_image", image_path=str(tmp_path / p))
             assert r["ret"] == -1 and "image_base64" not in r
+
+
+def test_load_local_image_opens_regular_files_only(scanhost, tmp_path):
+    os.mkfifo(tmp_path / "pipe.png")  # opening it for reading would wait for a writer
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(tmp_path / "sock.png"))
+    (tmp_path / "dir.png").mkdir()
+    (tmp_path / "real.png").write_bytes(tiny_png())
+    (tmp_path / "link.png").symlink_to(tmp_path / "real.png")
+    with scanhost.ws(timeout=5) as ws:
+        for p in ("pipe.png", "sock.png", "dir.png", "/dev/zero", "/dev/null"):
+            r = ws.command("load_local_image", image_path=str(tmp_path / p))
+            assert r["ret"] == -1 and "image_base64" not in r, p
+        r = ws.command("load_local_image", image_path=str(tmp_path / "link.png"))
+        assert r["image_base64"] == data_url("data:image/png;base64,", tiny_png())
+    listener.close()
+
+
+def peak_rss_kib(pid):
+    status = Path(f"/proc/{pid}/status").read_text()
+    return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
+
+
+def test_load_local_image_holds_the_file_about_once(scanhost, tmp_path):
+    big = tmp_path / "big.bmp"
+    big.write_bytes(bmp(2048, 4096))  # 24 MiB
+    size = big.stat().st_size
+    with scanhost.ws(max_size=2**26) as ws:
+        assert ws.command("get_global_config")["ret"] == 0
+        before = peak_rss_kib(scanhost.proc.pid)
+        r = ws.command("load_local_image", image_path=str(big), timeout=30)
+        grown = peak_rss_kib(scanhost.proc.pid) - before
+    assert len(r["image_base64"]) == len("data:image/bmp;base64,") + 4 * ((size + 2) // 3)
+    # The reply text is 4/3 of the file; one copy of it and a little more.
+    assert grown * 1024 < 2.2 * size, grown
 
 
 def test_clear_deletes_only_listed_files_and_restart_prunes(scanhost):

@@ -143,3 +143,25 @@ bool JsonTextValid(const cJSON* node) {
     }
     return true;
 }
+
+bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
+                            std::string* text) {
+    text->clear();
+    char* printed = cJSON_Print(object);
+    if (!printed) return false;
+    std::string_view all(printed);
+    // Formatted output ends with the empty value, a line break and the brace.
+    constexpr std::string_view kEnd = "\"\"\n}";
+    bool filled = false;
+    if (all.size() >= kEnd.size() && all.substr(all.size() - kEnd.size()) == kEnd) {
+        const size_t head = all.size() - kEnd.size() + 1;  // up to the opening quote
+        text->assign(all.substr(0, head));
+        filled = fill(text) == 0;
+        if (!filled) text->resize(head);
+        text->append(all.substr(head));
+    } else {
+        text->assign(all);
+    }
+    cJSON_free(printed);
+    return filled;
+}

@@ -5,6 +5,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,3 +38,11 @@ JsonPtr ParseJsonKeepingNul(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 // True when every member name and string value below node is valid UTF-8.
 bool JsonTextValid(const cJSON* node);
+
+// Prints object (formatted) whose last member is an empty string, and lets
+// fill append that string's text in place: a large value (a file's Base64)
+// is then held once, in the printed text. fill must append text that needs
+// no JSON escaping. On a fill failure the value stays empty and false is
+// returned; the text is complete either way (empty only without memory).
+bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
+                            std::string* text);
