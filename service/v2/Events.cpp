@@ -28,6 +28,13 @@ std::vector<JsonPtr> DeviceEvents(const ClientSession& session, DeviceEventKind 
             events.push_back(std::move(info));
             break;
         }
+        case kPageNotSaved: {
+            JsonPtr info = NewEvent("scan_info", scan_iden);
+            cJSON_AddBoolToObject(info.get(), "is_error", true);
+            cJSON_AddStringToObject(info.get(), "info", text.c_str());
+            events.push_back(std::move(info));
+            break;
+        }
         case kScanFinishedEvent: {
             JsonPtr info = NewEvent("scan_info", scan_iden);
             cJSON_AddBoolToObject(info.get(), "is_error", flag);

@@ -42,6 +42,8 @@ enum DeviceEventKind {
     kScanWorking = 4,
     kScanFinishedEvent = 5,
     kErrorMessage = 6,
+    // A scanned page that could not be written and is dropped; text: why.
+    kPageNotSaved = 7,
 };
 
 // Credentials the client gave for a device that asks for authorisation.
@@ -173,6 +175,8 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void OnDeviceRemoved(const std::string& name) override;
     void OnDeviceNotice(SaneNotice kind, const std::string& text, bool flag) override;
     void OnPage(const sane_image& page) override;
+    // Lock held: logs a page that could not be written and tells the client.
+    void ReportUnsavedPage(int error);
     void OnScanEnded(const std::string& message, bool failed) override;
     void OnAuthRequest(sane_auth_request& request) override;
     void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);

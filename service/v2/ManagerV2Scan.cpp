@@ -5,6 +5,13 @@
 //
 // How StopScan and the backend's end of scan avoid waiting for each other:
 // core/THREADS.md.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "JzBaseStrings.h"
 #include "core/PumpMessages.h"
 #include "core/util/CodePage.h"
 #include "device/BlankCheck.h"
@@ -12,6 +19,34 @@
 #include "v2/ManagerV2.h"
 
 namespace ver_2 {
+
+namespace {
+
+// Why a page could not be written into folder. errno after the writer is a
+// hint only (clean-up after a failed write may replace it), so a full or
+// unwritable folder is also looked at directly; what remains is the format.
+std::string UnsavedReason(int error, const std::string& folder, const std::string& format) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EROFS:
+        case EACCES:
+        case EPERM:
+        case EIO:
+            return std::error_code(error, std::generic_category()).message();
+        default:
+            break;
+    }
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) == 0 && fs.f_bavail == 0)
+        return std::error_code(ENOSPC, std::generic_category()).message();
+    if (access(folder.c_str(), W_OK) != 0)
+        return std::error_code(errno, std::generic_category()).message();
+    return "格式 " + format + " 无法写入";
+}
+
+}  // namespace
 
 int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
     *err = ErrorText();
@@ -88,16 +123,25 @@ void ManagerV2::OnPage(const sane_image& page) {
     {
         JzLockGuard guard(lock_);
         std::string path;
+        errno = 0;
         if (ver_2::SaveImageFile(config_, image, save_to_temp_, &path) == 0) {
             if (!save_to_temp_)
                 PostOwned(pump_, SaveFileAdded,
                           std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
             if (image_receiver_) image_receiver_->OnScannedImage(session_, path, blank);
         } else {
-            JzBase_WriteInfo(8, "scanned page could not be saved");
+            ReportUnsavedPage(errno);
         }
     }
     JzBase_DestroyImage(image);
+}
+
+void ManagerV2::ReportUnsavedPage(int error) {
+    const std::string folder = save_to_temp_ ? jzbase::TmpPath() : config_.file_save_path;
+    const std::string reason = UnsavedReason(error, folder, config_.image_format);
+    JzBase_WriteInfo(8, "scanned page could not be saved, folder=%s, format=%s: %s", folder.c_str(),
+                     config_.image_format.c_str(), reason.c_str());
+    NotifyDevice(kPageNotSaved, "图像未能保存：" + SystemToUtf8(reason), true);
 }
 
 }  // namespace ver_2

@@ -1,6 +1,7 @@
 """Scanning over WebSocket on the virtual scanner: events, files, options,
 faults, stopping, unplugging and disconnecting mid-scan."""
 import base64
+import os
 import sqlite3
 import subprocess
 import threading
@@ -221,3 +222,46 @@ def test_disconnect_mid_scan_loses_no_acknowledged_page(scanhost_factory):
     for path in acknowledged:
         assert Path(path).exists() and path in saved
     assert all(Path(p).exists() for p in saved)
+
+
+def unsaved_page_events(host, ws, sheets=2):
+    host.scanner().paper(NAME, sheets)
+    assert ws.command("start_scan", iden="u")["ret"] == 0
+    events = collect_scan(ws)
+    assert not [e for e in events if e["func"] == "scan_image"]
+    errors = [e for e in events[:-2] if e["func"] == "scan_info" and e["is_error"]]
+    assert len(errors) == sheets and all(e["iden"] == "u" for e in errors)
+    return errors
+
+
+def test_a_page_in_a_format_that_cannot_be_written_is_reported(scanhost):
+    with scanhost.ws() as ws:
+        open_scanner(ws)
+        assert ws.command("set_global_config", image_format="ocr-pdf")["ret"] == 0
+        errors = unsaved_page_events(scanhost, ws)
+    assert [e["info"] for e in errors] == ["图像未能保存：格式 ocr-pdf 无法写入"] * 2
+    save_path = scanhost.documents_dir / "scanhost"
+    assert f"scanned page could not be saved, folder={save_path}/, format=ocr-pdf" in scanhost.log()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="mounting a small file system needs root")
+def test_a_page_on_a_full_file_system_is_reported(scanhost, tmp_path):
+    full = tmp_path / "full"
+    full.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(full)], check=True)
+    try:
+        fd = os.open(full / "filler", os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(fd, b"\0" * 4096):  # fill it up
+                pass
+        except OSError:
+            pass
+        os.close(fd)
+        with scanhost.ws() as ws:
+            open_scanner(ws)
+            assert ws.command("set_global_config", file_save_path=str(full))["ret"] == 0
+            errors = unsaved_page_events(scanhost, ws)
+        assert [e["info"] for e in errors] == ["图像未能保存：No space left on device"] * 2
+        assert sorted(p.name for p in full.iterdir()) == ["filler"]
+    finally:
+        subprocess.run(["umount", "-l", str(full)], check=True)
