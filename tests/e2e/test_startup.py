@@ -126,3 +126,13 @@ def test_long_config_folder_is_used_and_nothing_outside_it_is_touched(scanhost_f
     assert (root / "config2.db").read_text() == "not ours"
     assert not (root / "newConfig2.db").exists()
     assert (config_dir / "newConfig2.db").exists()
+
+
+def test_profile_leftovers_of_a_killed_run_are_removed_at_start(scanhost_factory):
+    host = scanhost_factory(start=False)
+    leftover = host.config_dir / "config2.ini.Ab3xYz"
+    leftover.write_text("[global]\n")
+    kept = host.config_dir / "config2.ini.bak"
+    kept.write_text("mine")
+    host.start()
+    assert not leftover.exists() and kept.exists()
