@@ -5,10 +5,13 @@ import re
 import socket
 import sqlite3
 import struct
+import subprocess
 import zlib
 from pathlib import Path
 
 import pytest
+
+from conftest import SCANHOST
 
 
 def tiny_png():
@@ -112,6 +115,13 @@ def peak_rss_kib(pid):
     return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1))
 
 
+def sanitized():
+    out = subprocess.run(["ldd", str(SCANHOST)], capture_output=True, text=True).stdout
+    return "libasan" in out
+
+
+@pytest.mark.skipif(sanitized(), reason="the sanitizer's allocator keeps freed memory back; "
+                    "peak memory is checked in the normal build")
 def test_load_local_image_holds_the_file_about_once(scanhost, tmp_path):
     big = tmp_path / "big.bmp"
     big.write_bytes(bmp(2048, 4096))  # 24 MiB
