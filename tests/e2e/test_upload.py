@@ -1,6 +1,7 @@
 """Uploads over HTTP forms and FTP against real servers on loopback."""
 import base64
 import io
+import os
 import socket
 import threading
 import time
@@ -127,8 +128,12 @@ REFUSED = [
 ]
 
 
-def test_refused_requests_send_nothing(scanhost, form_server, page):
-    with scanhost.ws() as ws:
+def test_refused_requests_send_nothing(scanhost, form_server, page, tmp_path):
+    os.mkfifo(tmp_path / "pipe.jpg")  # opening it for reading would wait for a writer
+    with scanhost.ws(timeout=5) as ws:
+        r = ws.command("upload_local_file", file_path=str(tmp_path / "pipe.jpg"),
+                       **http_args(form_server))
+        assert r["ret"] == -1
         for func, args in REFUSED:
             r = ws.command(func, **{"file_path": str(page), **http_args(form_server), **args})
             assert (r["ret"], r["err_info"]) == (-1, "错误"), (func, args)

@@ -33,6 +33,8 @@ class RegularFile {
     std::string ProcPath() const;
     // Fills buf unless the file ends first; the count read, or -1 on an error.
     ssize_t Read(void* buf, size_t n);
+    // Hands the descriptor to the caller (for fdopen and the like).
+    int Release();
 
   private:
     int fd_ = -1;

@@ -42,6 +42,8 @@ int RegularFile::Open(const std::string& path, RegularFile* out) {
     return 0;
 }
 
+int RegularFile::Release() { return std::exchange(fd_, -1); }
+
 std::string RegularFile::ProcPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 ssize_t RegularFile::Read(void* buf, size_t n) {

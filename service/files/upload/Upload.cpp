@@ -1,11 +1,10 @@
 #include "files/upload/Upload.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "JzBase.h"
+#include "JzBaseFiles.h"
 #include "core/util/ConfigFiles.h"
 
 namespace upload {
@@ -22,13 +21,14 @@ struct MimeDeleter {
 };
 using MimePtr = std::unique_ptr<curl_mime, MimeDeleter>;
 
-// The local file opened for reading; null unless it is a regular file.
+// The local file opened for reading; null unless it is a regular file (a
+// pipe would block the open).
 FilePtr OpenLocalFile(const std::string& path, curl_off_t* size) {
-    if (path.empty()) return nullptr;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    struct stat st;
-    if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    *size = st.st_size;
+    jzbase::RegularFile regular;
+    if (jzbase::RegularFile::Open(path, &regular) != 0) return nullptr;
+    *size = static_cast<curl_off_t>(regular.size());
+    FilePtr file(fdopen(regular.fd(), "rb"));
+    if (file) regular.Release();
     return file;
 }
 
