@@ -234,14 +234,17 @@ def unsaved_page_events(host, ws, sheets=2):
     return errors
 
 
-def test_a_page_in_a_format_that_cannot_be_written_is_reported(scanhost):
+def test_a_page_that_cannot_be_written_is_reported(scanhost, tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("a file where the save folder should be")
     with scanhost.ws() as ws:
         open_scanner(ws)
-        assert ws.command("set_global_config", image_format="ocr-pdf")["ret"] == 0
+        r = ws.command("set_global_config", file_save_path=str(blocker / "pages"),
+                       image_format="png")
+        assert r["ret"] == 0
         errors = unsaved_page_events(scanhost, ws)
-    assert [e["info"] for e in errors] == ["图像未能保存：格式 ocr-pdf 无法写入"] * 2
-    save_path = scanhost.documents_dir / "scanhost"
-    assert f"scanned page could not be saved, folder={save_path}/, format=ocr-pdf" in scanhost.log()
+    assert [e["info"] for e in errors] == ["图像未能保存：Not a directory"] * 2
+    assert f"scanned page could not be saved, folder={blocker}/pages/, format=png" in scanhost.log()
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="mounting a small file system needs root")
