@@ -132,8 +132,9 @@ def test_load_local_image_holds_the_file_about_once(scanhost, tmp_path):
         r = ws.command("load_local_image", image_path=str(big), timeout=30)
         grown = peak_rss_kib(scanhost.proc.pid) - before
     assert len(r["image_base64"]) == len("data:image/bmp;base64,") + 4 * ((size + 2) // 3)
-    # The reply text is 4/3 of the file; one copy of it and a little more.
-    assert grown * 1024 < 2.2 * size, grown
+    # The reply text is 4/3 of the file; it and the send queue's copy of it
+    # (a slow reader's bytes wait there), and nothing else of that size.
+    assert grown * 1024 < 3 * size, grown
 
 
 def test_clear_deletes_only_listed_files_and_restart_prunes(scanhost):
