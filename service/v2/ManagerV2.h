@@ -124,6 +124,8 @@ class ManagerV2 : public Manager, private SaneEventSink {
     // when that scan is still running. A late message of a stopped scan must
     // not end the scan that was started after it.
     void OnScanFinished(uint64_t scan);
+    // The number of the scan started last, as its ScanFinished message carries it.
+    uint64_t current_scan() const { return scan_id_.load(); }
 
     // ---- batches
     Database& db() { return db_; }

@@ -165,7 +165,7 @@ CommandHarness::CommandHarness() {
         setenv(name, (folder_ + "/" + sub).c_str(), 1);
     }
     // Pump messages are dropped (a quit pump refuses posts): tests play the
-    // service thread's part themselves, e.g. manager().OnScanFinished().
+    // service thread's part themselves, e.g. manager().OnScanFinished(manager().current_scan()).
     JzBase_CreateMsgPump(&pump_);
     JzBase_QuitMsgPump(pump_);
     manager_ = std::make_unique<ManagerV2>(pump_, sane_);

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     harness->Send(text);
     harness->TakeEvents();
     ver_2::ManagerV2& m = harness->manager();
-    if (m.scanning()) m.OnScanFinished();  // the pump would bring the scan's end
+    if (m.scanning()) m.OnScanFinished(m.current_scan());  // the pump would bring the scan's end
     ver_2::GlobalConfig sandbox;
     sandbox.file_save_path = harness->folder() + "/documents/";
     ver_2::GlobalConfig now = m.global_config();
