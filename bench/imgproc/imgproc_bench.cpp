@@ -29,17 +29,17 @@ using imgtest::Image;
 
 const Image& TextPage() {
     static Image page = [] {
-        pagetest::PageSpec spec;
-        spec.dpi = 300;
-        spec.font_pt = 11;
-        spec.family = "Noto Serif CJK SC";
+        pagetest::PageLayout layout;
+        layout.dpi = 300;
+        layout.font_pt = 11;
+        layout.family = "Noto Serif CJK SC";
         for (int i = 0; i < 18; ++i) {
-            spec.lines.push_back("Line " + std::to_string(i) +
-                                 ": the scanning service keeps every page in a named batch.");
-            spec.lines.push_back("第" + std::to_string(i) +
-                                 "行：扫描服务将每一页保存在指定的批次中。");
+            layout.lines.push_back("Line " + std::to_string(i) +
+                                   ": the scanning service keeps every page in a named batch.");
+            layout.lines.push_back("第" + std::to_string(i) +
+                                   "行：扫描服务将每一页保存在指定的批次中。");
         }
-        return pagetest::RenderPage(spec);
+        return pagetest::RenderPage(layout);
     }();
     return page;
 }

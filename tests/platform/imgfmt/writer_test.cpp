@@ -34,12 +34,12 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-struct PageSpec {
+struct PageCase {
     uint32_t width, height, type, dpi;
 };
 
 // Letter at 100 dpi in colour, at 200 dpi in 1-bit, and A4 at 75 dpi in grey.
-const PageSpec kPages[] = {
+const PageCase kPages[] = {
     {850, 1100, JZ_IMAGE_RGB, 100}, {1700, 2200, JZ_IMAGE_BW, 200}, {620, 877, JZ_IMAGE_GRAY, 75}};
 
 class Writers : public ScratchTest {
@@ -49,7 +49,7 @@ class Writers : public ScratchTest {
         JzImageWriter writer = nullptr;
         EXPECT_EQ(0, JzImgFmt_OpenImageWriter(path.c_str(), 0, &writer));
         if (!writer) return path;
-        for (const PageSpec& p : kPages) {
+        for (const PageCase& p : kPages) {
             Image page = Synthetic(p.width, p.height, p.type, p.dpi);
             EXPECT_EQ(0, JzImgFmt_SaveImageToWriter(writer, page.get(), options));
         }
@@ -243,7 +243,7 @@ TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
     int index = 0;
     for (pugi::xml_node page : Find(doc, "ofd:Document/ofd:Pages").children("ofd:Page")) {
         ASSERT_LT(index, 3);
-        const PageSpec& expected = kPages[index++];
+        const PageCase& expected = kPages[index++];
         pugi::xml_document content;
         std::string page_path = folder + page.attribute("BaseLoc").value();
         ASSERT_TRUE(content.load_string(Entry(zip.get(), page_path).c_str())) << page_path;

@@ -9,13 +9,13 @@ using imgtest::Image;
 using imgtest::Info;
 
 Image TextPage(uint32_t type) {
-    pagetest::PageSpec spec;
-    spec.dpi = 150;
-    spec.font_pt = 11;
+    pagetest::PageLayout layout;
+    layout.dpi = 150;
+    layout.font_pt = 11;
     for (int i = 0; i < 30; ++i)
-        spec.lines.push_back("Line " + std::to_string(i) +
-                             " of a letter that was fed into the scanner a little crooked.");
-    return pagetest::RenderPage(spec, type);
+        layout.lines.push_back("Line " + std::to_string(i) +
+                               " of a letter that was fed into the scanner a little crooked.");
+    return pagetest::RenderPage(layout, type);
 }
 
 Image Crop(JzImage scan) {

@@ -14,12 +14,12 @@ int Mm(double mm) { return int(mm / 25.4 * kDpi + 0.5); }
 Image WhitePage() { return pagetest::Plain(Mm(210), Mm(297), JZ_IMAGE_RGB, 250, kDpi); }
 
 Image TextPage(std::vector<std::string> lines, double top_mm) {
-    pagetest::PageSpec spec;
-    spec.dpi = kDpi;
-    spec.lines = std::move(lines);
-    spec.top_mm = top_mm;
-    spec.left_mm = 60;
-    return pagetest::RenderPage(spec);
+    pagetest::PageLayout layout;
+    layout.dpi = kDpi;
+    layout.lines = std::move(lines);
+    layout.top_mm = top_mm;
+    layout.left_mm = 60;
+    return pagetest::RenderPage(layout);
 }
 
 void Dust(JzImage page) {

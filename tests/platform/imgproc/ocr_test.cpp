@@ -38,16 +38,16 @@ const std::vector<std::string> kChinese = {
 };
 
 Image Page(const std::vector<std::string>& lines, const char* family, double pt = 14) {
-    pagetest::PageSpec spec;
-    spec.width_mm = 180;
-    spec.height_mm = 120;
-    spec.dpi = 150;
-    spec.left_mm = 12;
-    spec.top_mm = 12;
-    spec.font_pt = pt;
-    spec.family = family;
-    spec.lines = lines;
-    return pagetest::RenderPage(spec, JZ_IMAGE_GRAY);
+    pagetest::PageLayout layout;
+    layout.width_mm = 180;
+    layout.height_mm = 120;
+    layout.dpi = 150;
+    layout.left_mm = 12;
+    layout.top_mm = 12;
+    layout.font_pt = pt;
+    layout.family = family;
+    layout.lines = lines;
+    return pagetest::RenderPage(layout, JZ_IMAGE_GRAY);
 }
 
 std::string Squeeze(const std::string& text) {

@@ -36,9 +36,9 @@ Image Plain(uint32_t w, uint32_t h, uint32_t type, uint8_t level, uint32_t dpi) 
     return image;
 }
 
-Image RenderPage(const PageSpec& spec, uint32_t type) {
-    int w = int(spec.width_mm / 25.4 * spec.dpi + 0.5),
-        h = int(spec.height_mm / 25.4 * spec.dpi + 0.5);
+Image RenderPage(const PageLayout& sheet, uint32_t type) {
+    int w = int(sheet.width_mm / 25.4 * sheet.dpi + 0.5),
+        h = int(sheet.height_mm / 25.4 * sheet.dpi + 0.5);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -46,23 +46,23 @@ Image RenderPage(const PageSpec& spec, uint32_t type) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, spec.family.c_str());
-    double px = spec.font_pt / 72.0 * spec.dpi;
+    pango_font_description_set_family(font, sheet.family.c_str());
+    double px = sheet.font_pt / 72.0 * sheet.dpi;
     pango_font_description_set_absolute_size(font, px * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
-    double y = spec.top_mm / 25.4 * spec.dpi;
-    for (const std::string& line : spec.lines) {
+    double y = sheet.top_mm / 25.4 * sheet.dpi;
+    for (const std::string& line : sheet.lines) {
         pango_layout_set_text(layout, line.c_str(), -1);
-        cairo_move_to(cr, spec.left_mm / 25.4 * spec.dpi, y);
+        cairo_move_to(cr, sheet.left_mm / 25.4 * sheet.dpi, y);
         pango_cairo_show_layout(cr, layout);
-        y += px * spec.line_gap;
+        y += px * sheet.line_gap;
     }
     pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 
-    Image page = Plain(uint32_t(w), uint32_t(h), JZ_IMAGE_RGB, 255, uint32_t(spec.dpi));
+    Image page = Plain(uint32_t(w), uint32_t(h), JZ_IMAGE_RGB, 255, uint32_t(sheet.dpi));
     const uint8_t* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     for (int row = 0; row < h; ++row) {

@@ -12,7 +12,7 @@ namespace pagetest {
 
 using imgtest::Image;
 
-struct PageSpec {
+struct PageLayout {
     double width_mm = 210;
     double height_mm = 297;
     int dpi = 150;
@@ -25,7 +25,7 @@ struct PageSpec {
 };
 
 // A white page with the lines in black, as an image of the given type.
-Image RenderPage(const PageSpec& spec, uint32_t type = JZ_IMAGE_RGB);
+Image RenderPage(const PageLayout& layout, uint32_t type = JZ_IMAGE_RGB);
 // A uniform image.
 Image Plain(uint32_t w, uint32_t h, uint32_t type, uint8_t level, uint32_t dpi = 150);
 
