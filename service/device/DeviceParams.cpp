@@ -190,15 +190,19 @@ int PressResetButton(const SaneDevice& dev) {
     return -1;
 }
 
-bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name,
-                  int* value) {
+const DeviceParam* FindParam(const std::vector<DeviceParamGroup>& groups, const std::string& name) {
     for (const DeviceParamGroup& g : groups)
         for (const DeviceParam& p : g.params)
-            if (p.name == name && p.value_type == kParamInt) {
-                *value = p.int_value;
-                return true;
-            }
-    return false;
+            if (p.name == name) return &p;
+    return nullptr;
+}
+
+bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name,
+                  int* value) {
+    const DeviceParam* p = FindParam(groups, name);
+    if (!p || p->value_type != kParamInt) return false;
+    *value = p->int_value;
+    return true;
 }
 
 bool SaveDeviceParams(Database& db, const std::vector<DeviceParamGroup>& groups) {

@@ -47,6 +47,8 @@ int ReadDeviceParams(const SaneDevice& dev, std::vector<DeviceParamGroup>* group
 int ApplyDeviceParams(const SaneDevice& dev, const std::vector<DeviceParam>& params);
 // Presses the "恢复默认设置" button; -1 when it is missing or refused.
 int PressResetButton(const SaneDevice& dev);
+// The first parameter with that title; null when there is none.
+const DeviceParam* FindParam(const std::vector<DeviceParamGroup>& groups, const std::string& name);
 // The value of the parameter with that title, when it is an int.
 bool FindIntParam(const std::vector<DeviceParamGroup>& groups, const std::string& name, int* value);
 

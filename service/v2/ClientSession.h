@@ -17,9 +17,17 @@ struct ScanRequest {
     bool get_base64 = false;
 };
 
+// Additions a client switches on for its connection with set_client_options;
+// a client that never sends it sees the replies and events unchanged.
+struct ClientOptions {
+    bool error_reason = false;  // failures name their reason beside err_info
+    bool page_details = false;  // scan_image tells the page's number, side and size
+};
+
 struct ClientSession {
     std::optional<std::string> device_iden;  // set by init_device
     ScanRequest scan;
+    ClientOptions options;
 };
 
 }  // namespace ver_2

@@ -9,6 +9,10 @@ namespace ver_2 {
 
 namespace {
 
+bool NeedsBackend(Needs needs) { return needs != Needs::kNothing && needs != Needs::kFreeBackend; }
+
+bool NeedsDevice(Needs needs) { return needs == Needs::kDevice || needs == Needs::kIdleDevice; }
+
 JsonPtr BuildReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err) {
     JsonPtr reply(cJSON_CreateObject());
     if (!reply) return reply;
@@ -22,10 +26,30 @@ JsonPtr BuildReply(const CommandContext& ctx, int ret, JsonPtr results, const st
         }
     }
     if (ret != 0) cJSON_AddStringToObject(reply.get(), "err_info", SystemToUtf8(err).c_str());
+    if (ret != 0 && ctx.state.error_reason) {
+        const char* reason = FailureReason(ctx, err);
+        cJSON_AddStringToObject(reply.get(), "reason", reason);
+        if (!ctx.bad_key.empty())
+            cJSON_AddStringToObject(reply.get(), "param", ctx.bad_key.c_str());
+    }
     return reply;
 }
 
 }  // namespace
+
+const char* FailureReason(const CommandContext& ctx, const std::string& err) {
+    const CommandState& s = ctx.state;
+    static const std::string kBadParameter = Utf8ToSystem("参数错误");
+    if (!ctx.bad_key.empty() || err == kBadParameter) return "bad_parameter";
+    if (NeedsBackend(ctx.needs) && !s.initialised) return "not_initialised";
+    if (ctx.needs == Needs::kFreeBackend && s.initialised) return "busy";
+    if (ctx.needs == Needs::kFreeDevice && s.device_open) return "busy";
+    if (NeedsDevice(ctx.needs) && !s.device_open) return "no_device";
+    if (ctx.needs == Needs::kIdleDevice && s.scanning) return "scanning";
+    if (ctx.failure == Failure::kFileError || ctx.input.form == InputForm::kPath)
+        return "file_error";
+    return "failed";
+}
 
 void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err) {
     JsonPtr reply = BuildReply(ctx, ret, std::move(results), err);

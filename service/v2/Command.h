@@ -28,6 +28,29 @@ struct ToolInput {
     bool list = false;
 };
 
+// What a command needs of the device layer, so that a failure can name the
+// need that was not met.
+enum class Needs {
+    kNothing,
+    kFreeBackend,  // not initialised yet (init_device)
+    kBackend,      // initialised
+    kFreeDevice,   // initialised, no device open (open_device)
+    kDevice,       // a device open
+    kIdleDevice,   // a device open and not scanning
+};
+
+// The reason a failure of the command names when no need was unmet.
+enum class Failure { kFailed, kFileError };
+
+// How the device layer stood when the command arrived, and whether the client
+// wants reasons with failures.
+struct CommandState {
+    bool initialised = false;
+    bool device_open = false;
+    bool scanning = false;
+    bool error_reason = false;
+};
+
 class ReplySink {
   public:
     virtual ~ReplySink() = default;
@@ -42,7 +65,17 @@ struct CommandContext {
     std::string func;
     std::optional<std::string> iden;
     ToolInput input = {};
+    Needs needs = Needs::kNothing;
+    Failure failure = Failure::kFailed;
+    CommandState state = {};
+    // Set by a handler that refuses a request member: its key.
+    std::string bad_key = {};
 };
+
+// The machine-readable reason of a failure with error text err (system code
+// page): "bad_parameter", "not_initialised", "no_device", "busy", "scanning",
+// "file_error" or "failed".
+const char* FailureReason(const CommandContext& ctx, const std::string& err);
 
 // err is in the system code page and converted to UTF-8 here.
 void SendReply(const CommandContext& ctx, int ret, JsonPtr results, const std::string& err);

@@ -1,6 +1,7 @@
 // Every command of protocol version 2, in one table. A name appears once; the
 // three names of one image tool share a handler, which replies with the name
-// that was sent.
+// that was sent. A row also says what the command needs of the device layer
+// and what its other failures are, for clients that ask for reasons.
 #include "v2/CommandTable.h"
 
 #include "core/util/CodePage.h"
@@ -10,6 +11,8 @@
 #include "v2/FolderCommands.h"
 #include "v2/GlobalConfigCommands.h"
 #include "v2/ImageListCommands.h"
+#include "v2/ManagerV2.h"
+#include "v2/SessionCommands.h"
 #include "v2/ToolCommands.h"
 #include "v2/UploadCommands.h"
 
@@ -21,30 +24,39 @@ struct CommandEntry {
     std::string_view name;
     CommandHandler handler;
     ToolInput input = {};
+    Needs needs = Needs::kNothing;
+    Failure failure = Failure::kFailed;
 };
 
 constexpr InputForm kIndex = InputForm::kIndex;
 constexpr InputForm kPath = InputForm::kPath;
 constexpr InputForm kDataUrl = InputForm::kDataUrl;
+constexpr Needs kAnyState = Needs::kNothing;
+constexpr Needs kFreeBackend = Needs::kFreeBackend;
+constexpr Needs kBackend = Needs::kBackend;
+constexpr Needs kFreeDevice = Needs::kFreeDevice;
+constexpr Needs kDevice = Needs::kDevice;
+constexpr Needs kIdleDevice = Needs::kIdleDevice;
+constexpr Failure kFile = Failure::kFileError;
 
 const CommandEntry kCommands[] = {
     {"set_global_config", HandleSetGlobalConfig},
     {"get_global_config", HandleGetGlobalConfig},
-    {"load_local_image", HandleLoadLocalImage},
-    {"save_local_image", HandleSaveLocalImage},
-    {"delete_local_file", HandleDeleteLocalFile},
+    {"load_local_image", HandleLoadLocalImage, {}, kAnyState, kFile},
+    {"save_local_image", HandleSaveLocalImage, {}, kAnyState, kFile},
+    {"delete_local_file", HandleDeleteLocalFile, {}, kAnyState, kFile},
     {"clear_global_file_save_path", HandleClearGlobalFileSavePath},
-    {"init_device", HandleInitDevice},
-    {"deinit_device", HandleDeinitDevice},
-    {"get_device_name_list", HandleGetDeviceNameList},
-    {"open_device", HandleOpenDevice},
-    {"close_device", HandleCloseDevice},
-    {"set_device_param", HandleSetDeviceParam},
-    {"get_device_param", HandleGetDeviceParam},
-    {"reset_device_param", HandleResetDeviceParam},
-    {"get_curr_device_name", HandleGetCurrDeviceName},
-    {"start_scan", HandleStartScan},
-    {"stop_scan", HandleStopScan},
+    {"init_device", HandleInitDevice, {}, kFreeBackend},
+    {"deinit_device", HandleDeinitDevice, {}, kBackend},
+    {"get_device_name_list", HandleGetDeviceNameList, {}, kBackend},
+    {"open_device", HandleOpenDevice, {}, kFreeDevice},
+    {"close_device", HandleCloseDevice, {}, kDevice},
+    {"set_device_param", HandleSetDeviceParam, {}, kIdleDevice},
+    {"get_device_param", HandleGetDeviceParam, {}, kDevice},
+    {"reset_device_param", HandleResetDeviceParam, {}, kIdleDevice},
+    {"get_curr_device_name", HandleGetCurrDeviceName, {}, kDevice},
+    {"start_scan", HandleStartScan, {}, kIdleDevice},
+    {"stop_scan", HandleStopScan, {}, kDevice},
     {"get_batch_id_list", HandleGetBatchIdList},
     {"open_batch", HandleOpenBatch},
     {"delete_batch", HandleDeleteBatch},
@@ -54,21 +66,21 @@ const CommandEntry kCommands[] = {
     {"get_image_thumbnail_list", HandleGetImageThumbnailList},
     {"get_image_count", HandleGetImageCount},
     {"load_image", HandleLoadImage},
-    {"save_image", HandleSaveImage},
-    {"insert_local_image", HandleInsertLocalImage},
+    {"save_image", HandleSaveImage, {}, kAnyState, kFile},
+    {"insert_local_image", HandleInsertLocalImage, {}, kAnyState, kFile},
     {"insert_image", HandleInsertImage},
     {"modify_image_tag", HandleModifyImageTag},
     {"delete_image", HandleDeleteImage},
     {"clear_image_list", HandleClearImageList},
     {"modify_image", HandleModifyImage},
-    {"modify_image_by_local", HandleModifyImageByLocal},
+    {"modify_image_by_local", HandleModifyImageByLocal, {}, kAnyState, kFile},
     {"move_image", HandleMoveImage},
     {"exchange_image", HandleExchangeImage},
     {"image_book_sort", HandleImageBookSort},
-    {"bind_folder", HandleBindFolder},
+    {"bind_folder", HandleBindFolder, {}, kAnyState, kFile},
     {"stop_bind_folder", HandleStopBindFolder},
     {"upload_image", HandleUploadImage},
-    {"upload_local_file", HandleUploadLocalFile},
+    {"upload_local_file", HandleUploadLocalFile, {}, kAnyState, kFile},
     {"upload_image_base64", HandleUploadImageBase64},
     {"merge_image", HandleMergeImage, {kIndex, "image_index_list", true}},
     {"merge_local_image", HandleMergeImage, {kPath, "image_path_list", true}},
@@ -97,6 +109,7 @@ const CommandEntry kCommands[] = {
     {"image_clip", HandleImageClip, {kIndex, "image_index"}},
     {"local_image_clip", HandleImageClip, {kPath, "image_path"}},
     {"base64_image_clip", HandleImageClip, {kDataUrl, "image_base64"}},
+    {"set_client_options", HandleSetClientOptions},
 };
 
 const CommandEntry* FindEntry(std::string_view func) {
@@ -121,8 +134,11 @@ void DispatchCommand(const uint8_t* bytes, size_t len, ReplySink& reply, Manager
     std::string func = JsonString(request.get(), "func").value_or("");
     const CommandEntry* entry = FindEntry(func);
     if (!entry) return;
-    CommandContext ctx{reply,       manager, request.get(), func, JsonString(request.get(), "iden"),
-                       entry->input};
+    CommandContext ctx{
+        reply,        manager,      request.get(), func, JsonString(request.get(), "iden"),
+        entry->input, entry->needs, entry->failure};
+    ctx.state = {manager.initialised(), manager.device_open(), manager.scanning(),
+                 manager.session().options.error_reason};
     if (!JsonTextValid(request.get())) {
         if (ctx.iden && !IsValidUtf8(*ctx.iden)) ctx.iden.reset();
         SendReply(ctx, -1, Utf8ToSystem("参数错误"));

@@ -50,7 +50,8 @@ std::vector<JsonPtr> DeviceEvents(const ClientSession& session, DeviceEventKind 
     return events;
 }
 
-JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bool blank) {
+JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bool blank,
+                       const ScannedPageInfo& page) {
     const ScanRequest& scan = session.scan;
     std::string url;
     if (scan.get_base64) EncodeDataUrl(path, &url);
@@ -60,6 +61,14 @@ JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bo
         cJSON_AddStringToObject(e.get(), "image_path", SystemToUtf8(path).c_str());
     else
         JzBase_DeleteFile(path.c_str());
+    if (session.options.page_details) {
+        cJSON_AddNumberToObject(e.get(), "page", page.number);
+        if (page.side)
+            cJSON_AddStringToObject(e.get(), "side", page.side == 'B' ? "back" : "front");
+        cJSON_AddNumberToObject(e.get(), "width", page.width);
+        cJSON_AddNumberToObject(e.get(), "height", page.height);
+        cJSON_AddNumberToObject(e.get(), "resolution", page.resolution);
+    }
     if (scan.get_base64) cJSON_AddStringToObject(e.get(), "image_base64", url.c_str());
     return e;
 }

@@ -19,7 +19,8 @@ std::vector<JsonPtr> DeviceEvents(const ClientSession& session, DeviceEventKind 
                                   const std::string& text, bool flag);
 // scan_image for a page saved at path (system code page). When the scan was
 // asked for without local_save the file is deleted here, after its contents
-// went into the event.
-JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bool blank);
+// went into the event. The page's details follow when the client asked for them.
+JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bool blank,
+                       const ScannedPageInfo& page);
 
 }  // namespace ver_2

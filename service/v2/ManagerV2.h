@@ -59,11 +59,21 @@ class DeviceEventReceiver {
                                const std::string& text, bool flag) = 0;
 };
 
+// Where a scanned page sits in its scan. side: 'F' front, 'B' back, 0 when the
+// feed mode does not say (blank pages skipped, folded sheets).
+struct ScannedPageInfo {
+    int number = 0;  // from 1 in each scan
+    char side = 0;
+    int width = 0;
+    int height = 0;
+    int resolution = 0;
+};
+
 class ScannedImageReceiver {
   public:
     virtual ~ScannedImageReceiver() = default;
-    virtual void OnScannedImage(const ClientSession& session, const std::string& path,
-                                bool blank) = 0;
+    virtual void OnScannedImage(const ClientSession& session, const std::string& path, bool blank,
+                                const ScannedPageInfo& page) = 0;
 };
 
 class ManagerV2 : public Manager, private SaneEventSink {
@@ -94,6 +104,7 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void SetDeviceIden(std::optional<std::string> iden);
     void SetScanRequest(const ScanRequest& request);
     void ResetScanRequest();
+    void SetClientOptions(const ClientOptions& options);
     // The client went away: it has no idens and no scan options any more.
     void ResetSession();
 
@@ -216,6 +227,11 @@ class ManagerV2 : public Manager, private SaneEventSink {
     bool blank_check_ = false;
     bool save_to_temp_ = false;
     int scan_dpi_ = 0;
+    // Pages of the running scan so far, and whether its sheets are read on
+    // both sides one after the other (front, back, front, ...).
+    int scan_pages_ = 0;
+    bool scan_duplex_ = false;
+    bool scan_side_known_ = false;
     // Set by the backend's end-of-scan event, waited for by StopScan.
     std::atomic<JzEvent> scan_finished_{nullptr};
     // Numbers the scans; StartScan moves it on before the backend starts, and

@@ -31,6 +31,11 @@ void ManagerV2::SetScanRequest(const ScanRequest& request) {
 
 void ManagerV2::ResetScanRequest() { SetScanRequest(ScanRequest()); }
 
+void ManagerV2::SetClientOptions(const ClientOptions& options) {
+    JzLockGuard guard(lock_);
+    session_.options = options;
+}
+
 void ManagerV2::ResetSession() {
     JzLockGuard guard(lock_);
     session_ = ClientSession();

@@ -53,6 +53,10 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
     if (!host_.open() || scanning_) return -1;
     int dpi = 0;
     FindIntParam(host_.params(), "分辨率", &dpi);
+    // Single and double sided feeds say which side each page is; the modes
+    // that skip blank pages or read folded sheets do not.
+    const DeviceParam* sides = FindParam(host_.params(), "扫描页面");
+    const std::string feed = sides && sides->value_type == kParamString ? sides->string_value : "";
     JzEvent finished = nullptr;
     if (JzBase_CreateEvent(0, 0, &finished) != 0) return -1;
     {
@@ -60,6 +64,9 @@ int ManagerV2::StartScan(bool blank_check, bool local_save, std::string* err) {
         blank_check_ = blank_check;
         save_to_temp_ = !local_save;
         scan_dpi_ = dpi;
+        scan_pages_ = 0;
+        scan_duplex_ = feed == "双面";
+        scan_side_known_ = feed == "双面" || feed == "单面";
     }
     scan_finished_.store(finished);
     scan_id_.fetch_add(1);
@@ -112,9 +119,15 @@ void ManagerV2::OnPage(const sane_image& page) {
     if (!image) return;
 
     bool check;
+    ScannedPageInfo info;
+    info.width = page.header.pixels_per_line;
+    info.height = page.header.lines;
     {
         JzLockGuard guard(lock_);
         check = blank_check_;
+        info.number = ++scan_pages_;
+        info.resolution = scan_dpi_;
+        if (scan_side_known_) info.side = scan_duplex_ && info.number % 2 == 0 ? 'B' : 'F';
         if (scan_dpi_ > 0)
             JzBase_SetImageResolution(image, static_cast<uint32_t>(scan_dpi_),
                                       static_cast<uint32_t>(scan_dpi_));
@@ -128,7 +141,7 @@ void ManagerV2::OnPage(const sane_image& page) {
             if (!save_to_temp_)
                 PostOwned(pump_, SaveFileAdded,
                           std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
-            if (image_receiver_) image_receiver_->OnScannedImage(session_, path, blank);
+            if (image_receiver_) image_receiver_->OnScannedImage(session_, path, blank, info);
         } else {
             ReportUnsavedPage(errno);
         }

@@ -197,8 +197,9 @@ void WSUser::OnDeviceEvent(const ClientSession& session, DeviceEventKind kind,
     for (JsonPtr& event : DeviceEvents(session, kind, text, flag)) PostEvent(std::move(event));
 }
 
-void WSUser::OnScannedImage(const ClientSession& session, const std::string& path, bool blank) {
-    PostEvent(ScanImageEvent(session, path, blank));
+void WSUser::OnScannedImage(const ClientSession& session, const std::string& path, bool blank,
+                            const ScannedPageInfo& page) {
+    PostEvent(ScanImageEvent(session, path, blank, page));
 }
 
 }  // namespace ver_2

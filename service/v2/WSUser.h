@@ -55,7 +55,8 @@ class WSUser : public WebUser,
 
     void OnDeviceEvent(const ClientSession& session, DeviceEventKind kind, const std::string& text,
                        bool flag) override;
-    void OnScannedImage(const ClientSession& session, const std::string& path, bool blank) override;
+    void OnScannedImage(const ClientSession& session, const std::string& path, bool blank,
+                        const ScannedPageInfo& page) override;
 
   private:
     void PostEvent(JsonPtr event);

@@ -25,6 +25,16 @@ TEST(RequestPolicy, ConfiguredOriginsCompareExactly) {
     EXPECT_TRUE(OriginAllowed("http://anything", "*"));
 }
 
+TEST(RequestPolicy, LoopbackWordAddsTheDefaultOriginsToAList) {
+    const char* list = "loopback https://app.example.com";
+    for (const char* ok : {"https://app.example.com", "http://localhost:5173", "http://127.0.0.1",
+                           "https://[::1]:8443"})
+        EXPECT_TRUE(OriginAllowed(ok, list)) << ok;
+    for (const char* bad :
+         {"loopback", "null", "http://localhost.evil.example", "https://app.example.com:1"})
+        EXPECT_FALSE(OriginAllowed(bad, list)) << bad;
+}
+
 TEST(RequestPolicy, HostNamesAreParsedStrictly) {
     for (const char* ok : {"localhost", "localhost:38999", "127.0.0.1:38999", "[::1]:38999"})
         EXPECT_TRUE(HostAllowed(ok, "")) << ok;

@@ -212,8 +212,8 @@ void CommandHarness::OnDeviceEvent(const ClientSession& session, DeviceEventKind
 }
 
 void CommandHarness::OnScannedImage(const ClientSession& session, const std::string& path,
-                                    bool blank) {
-    events_.push_back(ScanImageEvent(session, path, blank));
+                                    bool blank, const ScannedPageInfo& page) {
+    events_.push_back(ScanImageEvent(session, path, blank, page));
 }
 
 }  // namespace ver_2

@@ -69,7 +69,8 @@ class CommandHarness : public ReplySink, public DeviceEventReceiver, public Scan
     bool SendText(const char* text, size_t len) override;
     void OnDeviceEvent(const ClientSession& session, DeviceEventKind kind, const std::string& text,
                        bool flag) override;
-    void OnScannedImage(const ClientSession& session, const std::string& path, bool blank) override;
+    void OnScannedImage(const ClientSession& session, const std::string& path, bool blank,
+                        const ScannedPageInfo& page) override;
 
   private:
     std::string folder_;

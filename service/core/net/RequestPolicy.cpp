@@ -46,26 +46,32 @@ bool IsLoopbackName(std::string_view name) {
     return n == "localhost" || n == "127.0.0.1" || n == "[::1]";
 }
 
+// http(s)://localhost, 127.0.0.1 or [::1], any port.
+bool IsLoopbackOrigin(std::string_view origin) {
+    std::string o = Lower(origin);
+    std::string_view rest;
+    if (o.rfind("http://", 0) == 0)
+        rest = std::string_view(o).substr(7);
+    else if (o.rfind("https://", 0) == 0)
+        rest = std::string_view(o).substr(8);
+    else
+        return false;
+    std::string_view name, port;
+    return SplitHostPort(rest, &name, &port) && IsLoopbackName(name);
+}
+
 }  // namespace
 
 const char kForbiddenResponse[] =
     "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 bool OriginAllowed(std::string_view origin, std::string_view allowed) {
-    if (allowed.empty()) {
-        std::string o = Lower(origin);
-        std::string_view rest;
-        if (o.rfind("http://", 0) == 0)
-            rest = std::string_view(o).substr(7);
-        else if (o.rfind("https://", 0) == 0)
-            rest = std::string_view(o).substr(8);
-        else
-            return false;
-        std::string_view name, port;
-        return SplitHostPort(rest, &name, &port) && IsLoopbackName(name);
+    if (allowed.empty()) return IsLoopbackOrigin(origin);
+    for (std::string_view entry : jzutil::SplitWords(allowed)) {
+        // The word stands for the loopback origins, never for itself.
+        if (entry == "loopback" ? IsLoopbackOrigin(origin) : entry == "*" || entry == origin)
+            return true;
     }
-    for (std::string_view entry : jzutil::SplitWords(allowed))
-        if (entry == "*" || entry == origin) return true;
     return false;
 }
 

@@ -10,8 +10,9 @@
 #include "core/net/HttpRequest.h"
 #include "core/util/ConfigFiles.h"
 
-// allowed: the setting text ("" for the loopback default, "*" for any, else
-// space-separated origins compared exactly).
+// allowed: the setting text ("" for the loopback default, else space-separated
+// entries: "*" for any, "loopback" for the loopback default, or an origin
+// compared exactly).
 bool OriginAllowed(std::string_view origin, std::string_view allowed);
 // allowed: "" for the loopback names, "*" for any, else space-separated host
 // names (any port) or host:port entries (that port only).
