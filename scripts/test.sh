@@ -34,3 +34,7 @@ else
 fi
 ctest --test-dir "$dir" --output-on-failure -j2 --timeout 600
 SCANHOST_BUILD_DIR="$dir" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${select[@]}" "$root/tests/e2e"
+# The JavaScript SDK against the real service: JavaScript, so the normal build only.
+if [[ " $* " != *" --sanitize "* ]]; then
+  SCANHOST_BUILD_DIR="$dir" node --test "$root/tests/web/"
+fi
