@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "JzBase.h"
+#include "core/net/HttpRequest.h"
 #include "core/net/Socket.h"
 
 class WebServer;
@@ -24,6 +25,7 @@ enum PumpMsgKind : uint32_t {
     DeviceLeft = 3,
     ScanFinished = 4,
     SaveFileAdded = 5,
+    HttpRequestReceived = 6,
     UserCommand = 7,
     // Protocol version 1 reuses the numbers 3 to 5 for its own messages.
     LegacyDeviceArrived = 3,
@@ -56,6 +58,14 @@ struct UserBytesMsg {
     WebServer* server;
     int32_t user_id;
     std::vector<uint8_t> bytes;
+};
+
+// Payload of HttpRequestReceived: one complete REST request.
+struct HttpRequestMsg {
+    WebServer* server;
+    int32_t user_id;
+    HttpRequest request;
+    std::vector<uint8_t> body;  // empty without a body
 };
 
 struct DeviceLeftMsg {

@@ -84,10 +84,7 @@ bool WSUser::Handshake(const std::string& header) {
     }
     std::string key = GetHeader(request.headers, "Sec-WebSocket-Key");
     if (key.empty()) return false;
-    std::string response =
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Accept:" +
-        WebSocketAccept(key) + "\r\n\r\n";
+    std::string response = SwitchingProtocolsResponse(key);
     if (!Send(response.data(), response.size())) return false;
     HandshakeDone();
     upgraded_ = true;

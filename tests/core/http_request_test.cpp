@@ -86,4 +86,17 @@ TEST(HttpRequestReader, RequestsWithBodiesInOneReceiveAndSplitOverMany) {
     EXPECT_FALSE(reader.Feed(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
 }
 
+TEST(HttpRequest, HeaderTokensIgnoreCaseAndBlanks) {
+    HttpRequest r;
+    ParseRequest(
+        "GET / HTTP/1.1\r\nconnection: keep-alive,  Upgrade\r\nConnection: close\r\n"
+        "X: Upgraded\r\n\r\n",
+        &r);
+    EXPECT_TRUE(HeaderHasToken(r.headers, "Connection", "upgrade"));
+    EXPECT_TRUE(HeaderHasToken(r.headers, "CONNECTION", "keep-alive"));
+    EXPECT_FALSE(HeaderHasToken(r.headers, "Connection", "close"));  // first header only
+    EXPECT_FALSE(HeaderHasToken(r.headers, "X", "upgrade"));         // whole tokens
+    EXPECT_FALSE(HeaderHasToken(r.headers, "Upgrade", "websocket"));
+}
+
 }  // namespace

@@ -53,4 +53,12 @@ TEST(JsonText, NulEscapeIsKeptAsInvalidTextAndEscapedBackslashIsNot) {
     EXPECT_TRUE(JsonTextValid(text.get()));
 }
 
+TEST(JsonText, EscapedTextParsesBackToItself) {
+    const std::string text = "a\"b\\c/\n\r\t\x01\x1f \xE4\xB8\xAD\x7f";
+    JsonPtr parsed = ParseJsonKeepingNul("[\"" + JsonEscape(text) + "\"]");
+    ASSERT_TRUE(cJSON_IsArray(parsed.get()));
+    EXPECT_EQ(cJSON_GetArrayItem(parsed.get(), 0)->valuestring, text);
+    EXPECT_EQ(JsonEscape("\x01\""), "\\u0001\\\"");
+}
+
 }  // namespace

@@ -105,6 +105,13 @@ bool HasHeaderNoCase(const HttpPairs& headers, std::string_view name) {
     return false;
 }
 
+bool HeaderHasToken(const HttpPairs& headers, std::string_view name, std::string_view token) {
+    std::string value = GetHeaderNoCase(headers, name);
+    for (std::string_view part : jzutil::SplitWords(value, ","))
+        if (jzutil::EqualsNoCase(Trim(part), token)) return true;
+    return false;
+}
+
 HeaderBlockScanner::Step HeaderBlockScanner::Feed(uint8_t byte) {
     static const char kTerminator[] = "\r\n\r\n";
     if (block_.size() >= kMaxHeaderBlock) return Step::TooLarge;

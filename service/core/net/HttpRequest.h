@@ -39,6 +39,10 @@ std::string GetHeader(const HttpPairs& headers, std::string_view name);
 // ASCII case-insensitive name; empty when absent.
 std::string GetHeaderNoCase(const HttpPairs& headers, std::string_view name);
 bool HasHeaderNoCase(const HttpPairs& headers, std::string_view name);
+// Whether the first header of that name (ASCII case-insensitive) lists the
+// token among its comma-separated values, compared without regard to case
+// ("Connection: keep-alive, Upgrade" holds "upgrade").
+bool HeaderHasToken(const HttpPairs& headers, std::string_view name, std::string_view token);
 
 // Collects bytes until CR LF CR LF. Feed one byte at a time.
 class HeaderBlockScanner {

@@ -155,19 +155,24 @@ bool WebUser::FlushNow() {
     return true;
 }
 
-bool WebUser::ShouldEnd(Clock::time_point handshake_deadline, int* wait_ms, bool* want_write) {
+void WebUser::AwaitNextRequest() {
+    handshake_deadline_ =
+        Clock::now() + std::chrono::milliseconds(server_->limits().handshake_timeout_ms);
+}
+
+bool WebUser::ShouldEnd(int* wait_ms, bool* want_write) {
     JzLockGuard guard(send_lock_);
     if (stop_ || ended_) return true;
     if (closing_ && queue_.empty() && (!await_answer_ || peer_closed_)) return true;
     Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
     if (!handshake_done_) {
-        if (now >= handshake_deadline) {
+        if (now >= handshake_deadline_) {
             JzBase_WriteInfo(8, "connection %d (%s:%u) sent no complete request in time; closed",
                              id_, peer_address_.c_str(), peer_port_);
             return true;
         }
-        next = handshake_deadline;
+        next = handshake_deadline_;
     }
     if (closing_) {
         if (now >= close_deadline_) return true;
@@ -196,13 +201,12 @@ bool WebUser::ShouldEnd(Clock::time_point handshake_deadline, int* wait_ms, bool
 }
 
 void WebUser::Serve() {
-    Clock::time_point handshake_deadline =
-        Clock::now() + std::chrono::milliseconds(server_->limits().handshake_timeout_ms);
+    AwaitNextRequest();
     std::vector<uint8_t> buf(64 * 1024);
     for (;;) {
         int wait_ms = -1;
         bool want_write = false;
-        if (ShouldEnd(handshake_deadline, &wait_ms, &want_write)) break;
+        if (ShouldEnd(&wait_ms, &want_write)) break;
         bool want_read = WantsInput();
         pollfd fds[2] = {{socket_.fd(), 0, 0}, {wake_.ReadFd(), POLLIN, 0}};
         if (want_read) fds[0].events |= POLLIN;

@@ -78,6 +78,10 @@ class WebUser {
     virtual bool WantsInput() const { return true; }
     // The opening request is complete: its deadline no longer applies.
     void HandshakeDone() { handshake_done_ = true; }
+    // Connections that carry request after request (REST keep-alive): the
+    // next request must be complete within the handshake time-out from now,
+    // so a peer that goes quiet, mid-request or between requests, is closed.
+    void AwaitNextRequest();
     // The peer answered our close, or closed first (its close is answered).
     void PeerClosed();
     bool closing() const;
@@ -88,7 +92,7 @@ class WebUser {
     // Writes queued bytes the socket takes now; false when the connection broke.
     bool FlushNow();
     // Whether the loop must end now, and how long it may wait otherwise.
-    bool ShouldEnd(Clock::time_point handshake_deadline, int* wait_ms, bool* want_write);
+    bool ShouldEnd(int* wait_ms, bool* want_write);
 
     WebServer* server_;
     JzLockOwner send_lock_;
@@ -98,7 +102,9 @@ class WebUser {
     Socket socket_;
     JzThread thread_ = nullptr;
     WakeEvent wake_;
-    bool handshake_done_ = false;  // connection thread only
+    // Connection thread only.
+    bool handshake_done_ = false;
+    Clock::time_point handshake_deadline_;
     // Under the send lock.
     std::deque<std::vector<uint8_t>> queue_;
     size_t queue_head_sent_ = 0;  // bytes of queue_.front() already written

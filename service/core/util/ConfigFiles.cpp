@@ -18,6 +18,12 @@ int ReadPositive(const std::string& file, const char* key, int def) {
     return value >= 1 ? value : def;
 }
 
+// A TCP port (1 to 65535) from the "connect" section, else the default.
+uint16_t ReadPort(const std::string& file, const char* key, uint16_t def) {
+    int value = ReadPositive(file, key, def);
+    return value <= 65535 ? static_cast<uint16_t>(value) : def;
+}
+
 }  // namespace
 
 ConnectSettings ReadConnectSettings() {
@@ -35,5 +41,7 @@ ConnectSettings ReadConnectSettings() {
     limits.send_timeout_ms = ReadPositive(file, "sendTimeoutMs", limits.send_timeout_ms);
     limits.max_queued_send_bytes =
         static_cast<size_t>(ReadPositive(file, "sendQueueMiB", 64)) * 1024 * 1024;
+    s.rest_port = ReadPort(file, "restPort", s.rest_port);
+    s.socketio_port = ReadPort(file, "socketIoPort", s.socketio_port);
     return s;
 }

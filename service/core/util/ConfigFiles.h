@@ -19,6 +19,9 @@ struct ConnectSettings {
     // Bound of one WebSocket frame or message, and of one request body.
     uint64_t max_message_bytes = 256ull * 1024 * 1024;
     ConnectionLimits limits;
+    // Protocol version 1: the REST port and the socket.io port.
+    uint16_t rest_port = 18999;
+    uint16_t socketio_port = 28999;
 };
 
 ConnectSettings ReadConnectSettings();

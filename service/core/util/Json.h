@@ -36,6 +36,9 @@ const cJSON* JsonObject(const cJSON* object, const char* key);
 // JsonTextValid refuses the value rather than reading part of it.
 JsonPtr ParseJsonKeepingNul(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+// The text as the contents of a JSON string: '"', '\\' and control bytes
+// escaped, every other byte as it is.
+std::string JsonEscape(std::string_view text);
 // True when every member name and string value below node is valid UTF-8.
 bool JsonTextValid(const cJSON* node);
 

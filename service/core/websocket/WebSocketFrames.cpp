@@ -51,6 +51,12 @@ std::string WebSocketAccept(const std::string& key) {
     return std::string(text, size);
 }
 
+std::string SwitchingProtocolsResponse(const std::string& key) {
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept:" +
+           WebSocketAccept(key) + "\r\n\r\n";
+}
+
 bool FrameDecoder::StartPayload(uint64_t length) {
     if (length > max_ || message_.size() + length > max_) return Fail("message too large");
     payload_left_ = length;

@@ -20,6 +20,10 @@ std::vector<uint8_t> CloseFrame(uint16_t code, const std::string& reason);
 // "Sec-WebSocket-Accept" value for a "Sec-WebSocket-Key" (section 4.2.2).
 std::string WebSocketAccept(const std::string& key);
 
+// The server's answer to an upgrade request with this key (section 4.2.2).
+// Clients in the field read the accept header without a space after the colon.
+std::string SwitchingProtocolsResponse(const std::string& key);
+
 class FrameDecoder {
   public:
     class Sink {
