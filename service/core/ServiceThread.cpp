@@ -3,20 +3,29 @@
 #include <memory>
 
 #include "core/util/ConfigFiles.h"
+#include "v1/HttpServer.h"
 #include "v1/ManagerV1.h"
 #include "v1/OnPumpMessageV1.h"
+#include "v1/SockIoServer.h"
 #include "v2/ManagerV2.h"
 #include "v2/OnPumpMessageV2.h"
 #include "v2/WSServer.h"
 
 namespace {
 
-// The REST and socket.io servers of this protocol are not built yet: the
-// manager opens the device and keeps its folders, driven by pump messages.
-void RunVersion1(JzPump pump) {
+// The REST server and the socket.io server listen at once; the pump runs
+// only when both are open.
+void RunVersion1(JzPump pump, const ConnectSettings& connect) {
     auto manager = std::make_unique<ver_1::ManagerV1>(pump);
+    auto rest = std::make_unique<ver_1::HttpServer>(pump, manager.get(), connect);
+    auto sockio = std::make_unique<ver_1::SockIoServer>(pump, manager.get(), connect);
     JzBase_WriteInfo(8, "protocol version 1: legacy manager running");
-    JzBase_RunMsgPump(pump, OnPumpMessageV1, nullptr);
+    if (rest->Open(connect.rest_port) && sockio->Open(connect.socketio_port))
+        JzBase_RunMsgPump(pump, OnPumpMessageV1, nullptr);
+    sockio->Close();
+    rest->Close();
+    sockio.reset();
+    rest.reset();
     manager.reset();
 }
 
@@ -43,7 +52,7 @@ void ServiceThread(JzThread, void* param) {
     int version = 2;
     JzBase_GetProfileInt(ConfigFilePath("config.ini").c_str(), "version", "verNum", 2, &version);
     if (version == 1) {
-        RunVersion1(pump);
+        RunVersion1(pump, ReadConnectSettings());
         return;
     }
     RunVersion2(pump, ReadConnectSettings());

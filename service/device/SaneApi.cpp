@@ -9,6 +9,9 @@ class LinkedBackend : public SaneApi {
         return sane_jzsane_init_ex(&version, callback, param);
     }
     void Exit() override { sane_jzsane_exit(); }
+    SANE_Status GetDevices(const SANE_Device*** list, SANE_Bool local_only) override {
+        return sane_jzsane_get_devices(list, local_only);
+    }
     SANE_Status Open(const char* name, SANE_Handle* handle) override {
         return sane_jzsane_open(name, handle);
     }

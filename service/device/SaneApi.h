@@ -12,6 +12,8 @@ class SaneApi {
     virtual ~SaneApi() = default;
     virtual SANE_Status Init(sane_event_callback callback, void* param) = 0;
     virtual void Exit() = 0;
+    // The device list stays valid until the next call (backend-owned).
+    virtual SANE_Status GetDevices(const SANE_Device*** list, SANE_Bool local_only) = 0;
     virtual SANE_Status Open(const char* name, SANE_Handle* handle) = 0;
     virtual void Close(SANE_Handle handle) = 0;
     virtual const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle,

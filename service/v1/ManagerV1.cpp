@@ -26,6 +26,22 @@ void ManagerV1::SetReceivers(LegacyEventReceiver* events, LegacyImageReceiver* i
     image_receiver_ = images;
 }
 
+void ManagerV1::ClearReceivers(LegacyEventReceiver* events, LegacyImageReceiver* images) {
+    JzLockGuard guard(lock_);
+    if (event_receiver_ == events) event_receiver_ = nullptr;
+    if (image_receiver_ == images) image_receiver_ = nullptr;
+}
+
+bool ManagerV1::GetDevices(std::vector<std::string>* names) {
+    names->clear();
+    if (scanning_) return false;
+    const SANE_Device** list = nullptr;
+    if (sane_.GetDevices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return false;
+    for (size_t i = 0; list[i]; ++i)
+        if (list[i]->name) names->push_back(list[i]->name);
+    return true;
+}
+
 void ManagerV1::OnDeviceArrivedMsg(const std::string& name) {
     if (!device_name_.empty() || device_.handle) return;
     SANE_Handle handle = nullptr;

@@ -64,6 +64,12 @@ class ManagerV1 : public Manager, private SaneEventSink {
 
     JzPump pump() const { return pump_; }
     void SetReceivers(LegacyEventReceiver* events, LegacyImageReceiver* images);
+    // Clears each receiver only when it still is the one given: a connection
+    // that leaves must not cut off a newer one.
+    void ClearReceivers(LegacyEventReceiver* events, LegacyImageReceiver* images);
+
+    // ---- the backend's local devices, in its order; false (empty) while scanning
+    bool GetDevices(std::vector<std::string>* names);
 
     // ---- device (pump messages)
     void OnDeviceArrivedMsg(const std::string& name);
@@ -89,6 +95,8 @@ class ManagerV1 : public Manager, private SaneEventSink {
 
     // ---- folder operations; each refuses (false, outputs empty) while scanning.
     bool GetImageByPid(const std::string& pid, ImageList* names, std::vector<std::string>* urls);
+    // Orders the folder's list by the number each name starts with.
+    bool BookSort(const std::string& pid);
     bool GetImageByName(const std::string& pid, const std::string& image, std::string* url);
     bool WritePack(PackKind kind, const std::string& pid, const std::string& path);
     bool PackBytes(PackKind kind, const std::string& pid, std::vector<unsigned char>* bytes);

@@ -6,6 +6,7 @@
 #include "JzBase.h"
 #include "files/PathComponent.h"
 #include "v1/ManagerV1.h"
+#include "v1/RestArgs.h"
 
 namespace ver_1 {
 
@@ -70,6 +71,16 @@ bool ManagerV1::GetImageByPid(const std::string& pid, ImageList* names,
     }
     if (names->size() != list.size()) WriteImageList(folder, *names);
     return true;
+}
+
+bool ManagerV1::BookSort(const std::string& pid) {
+    if (scanning_) return false;
+    const std::string folder = ImageFolder(pid);
+    ImageList list = ReadImageList(folder);
+    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        return IntegerByText(a) < IntegerByText(b);
+    });
+    return WriteImageList(folder, list) == 0;
 }
 
 bool ManagerV1::GetImageByName(const std::string& pid, const std::string& image, std::string* url) {

@@ -28,6 +28,9 @@ bool ManagerV1::StartScan(const std::string& insert_before, bool insert) {
         scan_finished_.store(nullptr);
         JzBase_DestroyEvent(finished);
         scanning_ = false;
+        JzLockGuard guard(lock_);
+        insert_before_.clear();
+        insert_ = false;
         return false;
     }
     return true;

@@ -23,6 +23,9 @@ class RecordingSane : public SaneApi {
         return real().Init(callback, param);
     }
     void Exit() override { real().Exit(); }
+    SANE_Status GetDevices(const SANE_Device*** list, SANE_Bool local_only) override {
+        return real().GetDevices(list, local_only);
+    }
     SANE_Status Open(const char* name, SANE_Handle* handle) override {
         return real().Open(name, handle);
     }

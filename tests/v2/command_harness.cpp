@@ -73,6 +73,13 @@ void FakeSane::Exit() {
     open_ = false;
 }
 
+SANE_Status FakeSane::GetDevices(const SANE_Device*** list, SANE_Bool) {
+    static const SANE_Device kDevice{kDeviceName, "Fake", "Scanner", "sheetfed scanner"};
+    static const SANE_Device* kList[] = {&kDevice, nullptr};
+    *list = kList;
+    return SANE_STATUS_GOOD;
+}
+
 SANE_Status FakeSane::Open(const char* name, SANE_Handle* handle) {
     if (!callback_ || open_ || strcmp(name, kDeviceName) != 0) return SANE_STATUS_INVAL;
     open_ = true;

@@ -28,6 +28,7 @@ class FakeSane : public SaneApi {
 
     SANE_Status Init(sane_event_callback callback, void* param) override;
     void Exit() override;
+    SANE_Status GetDevices(const SANE_Device*** list, SANE_Bool local_only) override;
     SANE_Status Open(const char* name, SANE_Handle* handle) override;
     void Close(SANE_Handle handle) override;
     const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) override;
