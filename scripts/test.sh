@@ -25,10 +25,11 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizers/lsan.supp}
-# Browser tests run once, in the normal build; the sanitizer build covers the C++.
+# Browser and node client tests run once, in the normal build; the sanitizer
+# build covers the C++.
 select=()
 if [[ " $* " == *" --sanitize "* ]]; then
-  select=(-m "not browser")
+  select=(-m "not browser and not node")
 else
   "$root/scripts/browser-deps.sh"
 fi

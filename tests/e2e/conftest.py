@@ -267,6 +267,25 @@ def scanhost_factory(tmp_path):
 
 
 @pytest.fixture
+def legacy_factory(scanhost_factory):
+    """Makes sandboxed scanhost instances that speak protocol version 1 on free
+    ports: factory(devices=..., connect={...}, start=True). The host gets
+    rest_port, sockio_port and image_folder(name)."""
+
+    def make(devices=None, connect=None, start=True):
+        rest, sockio = free_port(), free_port()
+        keys = {"restPort": rest, "socketIoPort": sockio, **(connect or {})}
+        host = scanhost_factory(config={"version": {"verNum": 1}, "connect": keys},
+                                devices=devices, start=False)
+        host.rest_port, host.sockio_port = rest, sockio
+        host.port = sockio  # the second server to open: both listen once it does
+        host.image_folder = lambda name: host.documents_dir / "scanhost" / name
+        return host.start() if start else host
+
+    return make
+
+
+@pytest.fixture
 def scanhost(scanhost_factory):
     """One running scanhost with default settings."""
     return scanhost_factory()
