@@ -7,6 +7,7 @@
 #include "log.h"
 #include "option_json_reader.h"
 #include "option_status_notice.h"
+#include "standard_values.h"
 
 namespace jzsane {
 
@@ -35,11 +36,13 @@ const SANE_Option_Descriptor* OptionModel::build_descriptor(const open_device& d
     if (text.empty()) return nullptr;
     const JsonPtr json = parse_json(text);
     if (!json) return nullptr;
-    const std::optional<DescriptorFields> fields = descriptor_fields_from_json(json.get());
+    std::optional<DescriptorFields> fields = descriptor_fields_from_json(json.get());
     if (!fields) return nullptr;
+    if (plain_front_end()) use_standard_values(*fields);
 
     DescriptorBlock block = make_descriptor_block(*fields);
-    if (!dependencies_.add(option, read_dependencies(json.get()), value_table_)) {
+    if (!dependencies_.add(option, read_dependencies(json.get()), value_table_) &&
+        !stays_active(*block)) {
         block->cap |= SANE_CAP_INACTIVE;
     }
     SANE_Option_Descriptor* built = block.get();
@@ -97,7 +100,7 @@ SANE_Int OptionModel::propagate(const open_device& device, int master, const std
             d.active = active;
             SANE_Option_Descriptor* cached = find_cached(device.name, d.option);
             if (!cached) continue;
-            if (active) {
+            if (active || stays_active(*cached)) {
                 cached->cap &= ~SANE_CAP_INACTIVE;
             } else {
                 cached->cap |= SANE_CAP_INACTIVE;

@@ -9,6 +9,7 @@
 #include "log.h"
 #include "option_json_reader.h"
 #include "option_model.h"
+#include "standard_values.h"
 
 namespace jzsane {
 namespace {
@@ -141,6 +142,7 @@ int OptionModel::get_value(const open_device& device, int option, void* value) {
     } else {
         text = cur ? current_value_text(cur, false) : "";
         const SANE_Option_Descriptor* d = find_cached(device.name, option);
+        if (d && plain_front_end()) text = standard_text(d->name, text);
         copy_text_out(text, value, d ? d->size : 0);
     }
     value_table_.record(option, json.get());
@@ -184,12 +186,31 @@ int OptionModel::set_value(const open_device& device, int option, SANE_Action ac
         value = fallback->data();
     }
     // Past this point only a button may come without a value, and its text
-    // does not read it.
-    const std::string requested = value_text(d->type, value);
-    const int code = set_driver_value(device.driver_handle, option, *d, value);
-    const std::string applied = value_text(d->type, value);
+    // does not read it. A standard text goes to the driver as the driver's.
+    std::vector<char> driver_value;
+    void* sent = value;
+    if (plain_front_end() && d->type == SANE_TYPE_STRING) {
+        const std::string text = driver_text(d->name, static_cast<const char*>(value));
+        driver_value.assign(std::max<size_t>(std::max<SANE_Int>(d->size, 0), text.size() + 1),
+                            '\0');
+        std::memcpy(driver_value.data(), text.data(), text.size());
+        sent = driver_value.data();
+    }
+    const value_entry* before = value_table_.find(option);
+    const std::string previous = before ? before->current : std::string();
+    const std::string requested = value_text(d->type, sent);
+    const int code = set_driver_value(device.driver_handle, option, *d, sent);
+    const std::string applied = value_text(d->type, sent);
     log_set(option, d->title, requested, applied);
-    return finish_set(device, d->title, code, option, applied, info);
+    if (sent != value) copy_text_out(standard_text(d->name, applied), value, d->size);
+    const int status = finish_set(device, d->title, code, option, applied, info);
+    // Front ends set the area edges they did not change too; only a moved
+    // edge says something about the custom area.
+    if (status == SANE_STATUS_GOOD && stays_active(*d) && applied != previous) {
+        const SANE_Int switched = match_custom_area(device, option);
+        if (info) *info |= switched;
+    }
+    return status;
 }
 
 int OptionModel::set_extra_value(const open_device& device, const extra_option& extra,

@@ -143,10 +143,15 @@ def test_lists_options_with_groups_ranges_and_inactive_options(frontend):
     assert "All options specific to device `jzsane:vs-feeder'" in out
     assert "基本设置:" in out  # a group title
     assert "--resolution 100..600dpi" in out
-    assert "--source " in out and "双面" in out
-    # One FIXED word each, so scanimage takes them as the standard scan area (-l -t -x -y).
+    # The well-known options offer SANE's standard values, the driver's other
+    # values under their own names.
+    assert "--mode auto|Color|Gray|Lineart|颜色自动识别 [Color]" in out
+    assert "--source auto|ADF|ADF Duplex|跳过空白页（通用）" in out
+    assert "--blank-sensitivity 1..100 [inactive]" in out
+    # One FIXED word each, so scanimage takes them as the standard scan area
+    # (-l -t -x -y); settable whether or not the custom area is on.
     tl_x = next(line for line in out.splitlines() if line.strip().startswith("-l "))
-    assert "0..297mm" in tl_x and "[inactive]" in tl_x  # depends on the custom-area switch
+    assert "0..297mm [0]" in tl_x and "[inactive]" not in tl_x
     assert "--custom-area[=(yes|no)] [no]" in out
 
 
@@ -160,15 +165,44 @@ def test_scan_writes_a_png_of_the_paper_size(frontend, dpi, paper):
     assert f"value: {dpi}" in frontend.log()  # the backend's set log through the driver's log
 
 
-@pytest.mark.parametrize("source,files_per_sheet", [("双面", 2), ("单面", 1)])
+def pnm_header(path):
+    """(magic, width, height) of a PNM file scanimage wrote."""
+    words = []
+    with open(path, "rb") as f:
+        for line in f:
+            if not line.startswith(b"#"):
+                words += line.split()
+            if len(words) >= 3:
+                return words[0].decode(), int(words[1]), int(words[2])
+    raise AssertionError(f"{path} has no PNM header")
+
+
+@pytest.mark.parametrize("source,files_per_sheet", [
+    ("ADF Duplex", 2), ("ADF", 1),
+    ("双面", 2),  # the driver's own value still works
+])
 def test_batch_scan_writes_each_side(frontend, source, files_per_sheet):
-    _, _, err = frontend.run("-d", "jzsane:vs-feeder", "--source", source, "--resolution", "100",
-                             "--format=png", "--batch=page%d.png")
-    pages = sorted(frontend.root.glob("page*.png"))
+    _, _, err = frontend.run("-d", "jzsane:vs-feeder", "--mode", "Gray", "--source", source,
+                             "--resolution", "100", "--batch=page%d.pnm")
+    pages = sorted(frontend.root.glob("page*.pnm"))
     assert len(pages) == 3 * files_per_sheet, err
     for page in pages:
-        assert png_size(page) == expected_pixels("A4", 100)
+        assert pnm_header(page) == ("P5", *expected_pixels("A4", 100))
     assert "Document feeder out of documents" in err
+
+
+@pytest.mark.parametrize("mode,magic", [("Color", "P6"), ("Gray", "P5"), ("Lineart", "P4")])
+def test_standard_modes_scan_in_their_format(frontend, mode, magic):
+    frontend.run("-d", "jzsane:vs-feeder", "--mode", mode, "--resolution", "100", "-o", "page.pnm")
+    assert pnm_header(frontend.root / "page.pnm") == (magic, *expected_pixels("A4", 100))
+
+
+def test_scan_area_alone_selects_the_area(frontend):
+    # No custom-area switch on the command line: setting the edges turns it on.
+    frontend.run("-d", "jzsane:vs-feeder", "--resolution", "150", "-l", "10", "-t", "20",
+                 "-x", "100", "-y", "50", "-o", "page.pnm")
+    dots = lambda mm: round(mm / MM_PER_INCH * 150)
+    assert pnm_header(frontend.root / "page.pnm") == ("P6", dots(100), dots(50))
 
 
 def test_empty_feeder_is_reported_by_scanimage(frontend):

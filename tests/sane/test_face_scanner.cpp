@@ -452,7 +452,7 @@ TEST_F(FaceOptions, CodeViewsReadAndWriteTheirTexts) {
         float angle;
         const char* text;
     } angles[] = {{-270, "90°"}, {100, "90°"}, {200, "180°"},
-                  {250, "-90°"}, {725, "0°"},  {45, "自动文本方向识别°"}};
+                  {250, "-90°"}, {725, "0°"},  {45, "自动文本方向识别"}};
     for (const AngleCase& c : angles) {
         driver().sets.clear();
         float angle = c.angle;

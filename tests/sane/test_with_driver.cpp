@@ -184,7 +184,131 @@ TEST_F(WithDriver, ExtraOptionsAreCountedAndWork) {
     ASSERT_EQ(sane_jzsane_control_option(handle_, option("source"), SANE_ACTION_GET_VALUE, source,
                                          nullptr),
               SANE_STATUS_GOOD);
-    EXPECT_STREQ(source, "单面");
+    EXPECT_STREQ(source, "ADF");
+}
+
+std::vector<std::string> string_list(const SANE_Option_Descriptor* d) {
+    std::vector<std::string> texts;
+    if (d && d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+        for (SANE_String_Const const* s = d->constraint.string_list; *s; ++s) texts.push_back(*s);
+    return texts;
+}
+
+TEST_F(WithDriver, WellKnownOptionsOfferTheStandardValues) {
+    open("fast");
+    const SANE_Option_Descriptor* mode = sane_jzsane_get_option_descriptor(handle_, option("mode"));
+    EXPECT_EQ(string_list(mode),
+              (std::vector<std::string>{"Color", "Gray", "Lineart", "颜色自动识别"}));
+    EXPECT_STREQ(mode->title, "颜色模式");
+    const std::vector<std::string> sources =
+        string_list(sane_jzsane_get_option_descriptor(handle_, option("source")));
+    ASSERT_GE(sources.size(), 3u);
+    EXPECT_EQ(sources[0], "ADF");
+    EXPECT_EQ(sources[1], "ADF Duplex");
+    EXPECT_EQ(sources[2], "跳过空白页（通用）");  // the driver's own, under its name
+
+    struct Case {
+        const char* option;
+        const char* set;
+        const char* reads;
+        SANE_Frame frame;
+        SANE_Int depth;
+    };
+    const Case cases[] = {
+        {"mode", "Gray", "Gray", SANE_FRAME_GRAY, 8},
+        {"mode", "Lineart", "Lineart", SANE_FRAME_GRAY, 1},
+        {"mode", "24位彩色", "Color", SANE_FRAME_RGB, 8},  // the driver's own value still works
+        {"source", "ADF", "ADF", SANE_FRAME_RGB, 8},
+        {"source", "双面", "ADF Duplex", SANE_FRAME_RGB, 8},
+    };
+    for (const Case& c : cases) {
+        char text[64] = {};
+        std::strcpy(text, c.set);
+        SANE_Int info = 0;
+        ASSERT_EQ(set(c.option, text, &info), SANE_STATUS_GOOD) << c.set;
+        EXPECT_STREQ(text, c.reads) << "written back for " << c.set;
+        std::memset(text, 0, sizeof text);
+        ASSERT_EQ(sane_jzsane_control_option(handle_, option(c.option), SANE_ACTION_GET_VALUE, text,
+                                             nullptr),
+                  SANE_STATUS_GOOD);
+        EXPECT_STREQ(text, c.reads) << c.set;
+        SANE_Parameters params{};
+        ASSERT_EQ(sane_jzsane_get_parameters(handle_, &params), SANE_STATUS_GOOD);
+        EXPECT_EQ(params.format, c.frame) << c.set;
+        EXPECT_EQ(params.depth, c.depth) << c.set;
+    }
+    char flatbed[64] = "Flatbed";  // this device has none
+    EXPECT_EQ(set("source", flatbed), SANE_STATUS_INVAL);
+}
+
+SANE_Word get_word(SANE_Handle handle, int option) {
+    SANE_Word word = -1;
+    EXPECT_EQ(sane_jzsane_control_option(handle, option, SANE_ACTION_GET_VALUE, &word, nullptr),
+              SANE_STATUS_GOOD);
+    return word;
+}
+
+// Front ends select an area by its edges alone; the custom-area switch follows.
+TEST_F(WithDriver, ScanAreaEdgesWorkWithoutTheCustomAreaSwitch) {
+    open("fast");
+    const int custom_area = option("custom-area");
+    for (const char* edge : {"tl-x", "tl-y", "br-x", "br-y"}) {
+        const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle_, option(edge));
+        EXPECT_FALSE(d->cap & SANE_CAP_INACTIVE) << edge;
+    }
+    SANE_Parameters page{};
+    ASSERT_EQ(sane_jzsane_get_parameters(handle_, &page), SANE_STATUS_GOOD);
+
+    // Setting an edge to the value it has changes nothing (scanimage does).
+    SANE_Word right = get_word(handle_, option("br-x"));
+    SANE_Int info = 0;
+    ASSERT_EQ(set("br-x", &right, &info), SANE_STATUS_GOOD);
+    EXPECT_FALSE(info & SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(get_word(handle_, custom_area), SANE_FALSE);
+
+    SANE_Word left = SANE_FIX(10);
+    ASSERT_EQ(set("tl-x", &left, &info), SANE_STATUS_GOOD);
+    EXPECT_TRUE(info & SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(get_word(handle_, custom_area), SANE_TRUE);
+    right = SANE_FIX(110);
+    ASSERT_EQ(set("br-x", &right, &info), SANE_STATUS_GOOD);
+    SANE_Parameters area{};
+    ASSERT_EQ(sane_jzsane_get_parameters(handle_, &area), SANE_STATUS_GOOD);
+    EXPECT_EQ(area.pixels_per_line, 394);  // 100 mm at 100 dpi
+    EXPECT_EQ(area.lines, 1169);           // down to the bottom edge's 297 mm, past the A5 page
+
+    // The whole scannable range is a front end's full page: the paper again.
+    for (const char* edge : {"tl-x", "tl-y", "br-x", "br-y"}) {
+        const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle_, option(edge));
+        SANE_Word end = edge[0] == 't' ? d->constraint.range->min : d->constraint.range->max;
+        ASSERT_EQ(set(edge, &end), SANE_STATUS_GOOD) << edge;
+    }
+    EXPECT_EQ(get_word(handle_, custom_area), SANE_FALSE);
+    ASSERT_EQ(sane_jzsane_get_parameters(handle_, &area), SANE_STATUS_GOOD);
+    EXPECT_EQ(area.pixels_per_line, page.pixels_per_line);
+    EXPECT_EQ(area.lines, page.lines);
+}
+
+int ignore_event(SANE_Handle, int, void*, unsigned int*, void*) { return 0; }
+
+// A host with an event callback (scanhost) sees the driver's own values and
+// the area as the driver describes it.
+TEST(WithDriverHost, SeesTheDriversValuesAndArea) {
+    ASSERT_EQ(sane_jzsane_init_ex(nullptr, ignore_event, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle handle = nullptr;
+    ASSERT_EQ(sane_jzsane_open("fast", &handle), SANE_STATUS_GOOD);
+    std::map<std::string, const SANE_Option_Descriptor*> by_name;
+    SANE_Int count = 0;
+    ASSERT_EQ(sane_jzsane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr),
+              SANE_STATUS_GOOD);
+    for (int n = 1; n < count; ++n)
+        if (const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle, n))
+            by_name[d->name] = d;
+    EXPECT_EQ(string_list(by_name["mode"])[0], "24位彩色");
+    EXPECT_EQ(string_list(by_name["source"])[0], "单面");
+    EXPECT_TRUE(by_name["tl-x"]->cap & SANE_CAP_INACTIVE);
+    sane_jzsane_close(handle);
+    sane_jzsane_exit();
 }
 
 bool operator==(const SANE_Parameters& a, const SANE_Parameters& b) {

@@ -56,7 +56,7 @@ class LegacyTest : public ::testing::Test,
     static constexpr const char* kDevices = R"({"devices":[
         {"name":"Dev A","speed":0},{"name":"Dev B","speed":0},
         {"name":"Dev Locked","speed":0,"locked":["颜色模式","文稿方向"],
-         "defaults":{"颜色模式":"颜色自动识别","文稿方向":"自动文本方向识别°"}},
+         "defaults":{"颜色模式":"颜色自动识别","文稿方向":"自动文本方向识别"}},
         {"name":"escl:https://192.168.1.1:443","speed":0,"paper":10,"source":{"kind":"generated","paper":"A6"}},
         {"name":"escl:https://192.168.1.2:443","speed":0,"paper":10,"source":{"kind":"generated","paper":"A6"}},
         {"name":"escl:https://192.168.1.3:443","speed":0,"paper":10,"source":{"kind":"generated","paper":"A6"}},

@@ -80,7 +80,7 @@ inline constexpr const char* kCounted = "扫描指定张数";
 inline constexpr const char* kMatchSource = "匹配原始尺寸";
 inline constexpr const char* kMaxSize = "最大扫描尺寸";
 inline constexpr const char* kMaxSizeCrop = "最大扫描尺寸自动裁切";
-inline constexpr const char* kAutoDirection = "自动文本方向识别°";
+inline constexpr const char* kAutoDirection = "自动文本方向识别";
 }  // namespace text
 
 const std::vector<OptionDef>& OptionCatalog();

@@ -68,7 +68,7 @@ struct angle_text {
 };
 
 constexpr angle_text kAngles[] = {{0, "0°"}, {90, "90°"}, {180, "180°"}, {270, "-90°"}};
-constexpr const char* kAutoAngle = "自动文本方向识别°";
+constexpr const char* kAutoAngle = "自动文本方向识别";
 constexpr float kOtherAngle = 123.456f;
 
 std::optional<code_table> table_of(extra_slot view) {

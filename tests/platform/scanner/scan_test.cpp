@@ -103,7 +103,7 @@ TEST_F(DriverTest, DirectionSplitAndAreaShapeTheImage) {
         {"文稿方向", "0°", {a6}},
         {"文稿方向", "90°", {{a6.height, a6.width}}},
         {"文稿方向", "180°", {a6}},
-        {"文稿方向", "自动文本方向识别°", {{a6.height, a6.width}}},  // undoes the 90° content turn
+        {"文稿方向", "自动文本方向识别", {{a6.height, a6.width}}},  // undoes the 90° content turn
         {"图像拆分", nullptr, {{206, 583}, {207, 583}}},
         {"纸张尺寸", "A4", {{827, 1169}}},
     };
