@@ -17,7 +17,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil
-  python3-sane xsane simple-scan xvfb xdotool
+  python3-sane xsane simple-scan dbus-daemon xvfb xdotool
   sane-utils poppler-utils libtiff-tools file procps psmisc curl unzip zip
   # browser tests: Debian's chromium, driven through node (scripts/browser-deps.sh)
   chromium nodejs
