@@ -53,11 +53,9 @@ class OptionModel {
     // always active.
     bool plain_front_end() const { return extras_ != nullptr; }
     bool stays_active(const SANE_Option_Descriptor& d) const;
-    // After a scan-area edge was set: the custom-area switches the area
-    // options depend on are turned on, or off again once the area is the
-    // whole scannable range (a front end's "full page").
-    SANE_Int match_custom_area(const open_device& device, int option);
-    bool area_is_whole_range(const std::string& device) const;
+    // After a scan-area edge moved: turns on the custom-area switches the
+    // area options depend on, so the edges take effect.
+    SANE_Int turn_on_custom_area(const open_device& device, int option);
     const SANE_Option_Descriptor* option_count_descriptor();
     const SANE_Option_Descriptor* build_descriptor(const open_device& device, int option);
 

@@ -204,10 +204,11 @@ int OptionModel::set_value(const open_device& device, int option, SANE_Action ac
     log_set(option, d->title, requested, applied);
     if (sent != value) copy_text_out(standard_text(d->name, applied), value, d->size);
     const int status = finish_set(device, d->title, code, option, applied, info);
-    // Front ends set the area edges they did not change too; only a moved
-    // edge says something about the custom area.
+    // Front ends also set the edges they did not change (scanimage does, for
+    // every scan); only a moved edge selects an area, so the full page stays
+    // the paper size until one does.
     if (status == SANE_STATUS_GOOD && stays_active(*d) && applied != previous) {
-        const SANE_Int switched = match_custom_area(device, option);
+        const SANE_Int switched = turn_on_custom_area(device, option);
         if (info) *info |= switched;
     }
     return status;

@@ -1,8 +1,8 @@
 """Black-box: Debian's simple-scan, the GNOME scanning front end, drives our
 backend under Xvfb (keys by xdotool) with a fresh HOME. It sets the standard
-option values ("Gray" for a text scan, "ADF" for one side) and the scan area
-to the whole range; it must scan grey, one page per sheet, at the paper size,
-and save them as a PDF.
+option values ("Gray" for a text scan, "ADF" for one side) and, with its
+automatic page size, the scan area to the whole range; it must scan grey, one
+page per sheet, that area, and save them as a PDF.
 
 Skipped in sanitizer builds and where simple-scan, Xvfb, xdotool, dbus or
 poppler's tools are missing.
@@ -127,7 +127,7 @@ def test_simple_scan_text_scan_from_the_feeder_one_side_saved_as_pdf(tmp_path):
     assert "value: 256级灰度" in frontend.log()  # "Text" reached the driver as grey
     assert pages == SHEETS  # one side per sheet
     info = subprocess.run(["pdfinfo", str(output)], capture_output=True, text=True).stdout
-    assert "(A4)" in info, info  # the whole area is the paper, not the largest scan size
+    assert "(A3)" in info, info  # the whole scan range it asked for, 297 x 420 mm
     images = subprocess.run(["pdfimages", "-list", str(output)], capture_output=True,
                             text=True).stdout.splitlines()[2:]
     assert len(images) == SHEETS and all(line.split()[5] == "gray" for line in images), images

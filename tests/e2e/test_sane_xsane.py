@@ -1,12 +1,14 @@
 """Black-box: Debian's xsane, a graphical SANE front end, drives our backend
 under Xvfb (clicks and keys by xdotool). Switching the colour mode changes the
-scan parameters; xsane only re-reads them when the backend says so.
+scan parameters; xsane only re-reads them when the backend says so. A preview
+scans the whole range, and an area selected on it is what the scan gives.
 
 Skipped in sanitizer builds (the backend's C++ runs under them in the
 scanimage tests) and where xsane, Xvfb or xdotool is missing.
 """
 import os
 import random
+import re
 import shutil
 import subprocess
 import time
@@ -30,6 +32,12 @@ pytestmark = pytest.mark.skipif(
 MODE_MENU = (163, 118)
 SCAN_BUTTON = {"256级灰度": (245, 358), "黑白": (245, 196)}
 CONTINUE_BUTTON = (169, 132)  # in the warning xsane shows to root
+SCAN_BUTTON_COLOUR = (245, 358)
+# In the preview window: its button, and a drag over the canvas from about
+# 10 mm by 10 mm to 110 mm by 60 mm of the scan range.
+ACQUIRE_PREVIEW = (88, 632)
+SELECTION = ((43, 67), (171, 131))
+AREA_EDGES = ("扫描区域左侧（mm）", "扫描区域右侧（mm）", "扫描区域上侧（mm）", "扫描区域下侧（mm）")
 MODES = ["24位彩色", "256级灰度", "黑白", "颜色自动识别"]  # the menu's order
 
 
@@ -96,6 +104,30 @@ def wait_for_log(frontend, text, more_than=0, timeout=5):
             return True
         time.sleep(0.1)
     return False
+
+
+def wait_for_quiet_log(frontend, quiet=1.0, timeout=20):
+    """Until the driver's log has not grown for `quiet` seconds: xsane has
+    done what the last click started."""
+    deadline = time.monotonic() + timeout
+    size, since = -1, time.monotonic()
+    while time.monotonic() < deadline:
+        now = len(frontend.log())
+        if now != size:
+            size, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+        time.sleep(0.1)
+    raise AssertionError("the driver's log never went quiet")
+
+
+def last_area(frontend):
+    """The area edges last set, in mm, by their titles."""
+    edges = {}
+    for title, value in re.findall(r"-->Set option\(\d+ - (.+?)\) value: ([\d.]+)", frontend.log()):
+        if title in AREA_EDGES:
+            edges[title] = float(value)
+    return [edges[title] for title in AREA_EDGES]
 
 
 def complete_image(path):
@@ -206,3 +238,55 @@ def test_xsane_scans_grey_and_black_and_white_after_a_mode_switch(tmp_path):
         finally:
             display.screenshot(screens / "xsane-last.png")
             xsane.stop()
+
+
+def test_xsane_scans_the_area_selected_on_its_preview(tmp_path):
+    frontend = SaneFrontEnd(tmp_path, [device("vs-feeder", 10, reload=True,
+                                              defaults={"分辨率": 100})])
+    screens = BUILD / "e2e-screens"
+    screens.mkdir(exist_ok=True)
+    home = tmp_path / "home"
+    home.mkdir()
+    output = tmp_path / "xsane.pnm"
+    with Display() as display:
+        env = {**frontend.env, "HOME": str(home), "DISPLAY": display.name}
+        xsane = Xsane(display, env, output, tmp_path)
+        try:
+            xsane.start()
+            preview = display.window("^Preview ")
+            for _ in range(3):
+                display.xdotool("mousemove", "--window", preview, *map(str, ACQUIRE_PREVIEW),
+                                "click", "1")
+                if wait_for_log(frontend, "sane_start"):
+                    break
+            wait_for_quiet_log(frontend)
+            display.screenshot(screens / "xsane-preview.png")
+            # The preview asked for the whole range and got it: the sheet
+            # lies in its top left corner, so the canvas maps to millimetres.
+            assert "-->Set option(5 - 自定义扫描区域) value: true" in frontend.log()
+
+            # xsane takes the selection from the pointer motion it has seen, so
+            # the drag moves in steps and rests before the button comes up.
+            (x1, y1), (x2, y2) = SELECTION
+            drag = ["mousemove", "--window", preview, str(x1), str(y1), "mousedown", "1"]
+            for step in range(1, 5):
+                drag += ["sleep", "0.1", "mousemove", "--window", preview,
+                         str(x1 + (x2 - x1) * step // 4), str(y1 + (y2 - y1) * step // 4)]
+            display.xdotool(*drag, "sleep", "0.3", "mouseup", "1")
+            wait_for_quiet_log(frontend)
+            display.screenshot(screens / "xsane-selection.png")
+            left, right, top, bottom = last_area(frontend)
+            assert 90 < right - left < 115 and 40 < bottom - top < 60, (left, right, top, bottom)
+
+            starts = frontend.log().count("sane_start")
+            for _ in range(3):
+                xsane.click(SCAN_BUTTON_COLOUR)
+                if wait_for_log(frontend, "sane_start", more_than=starts):
+                    break
+            scanned = wait_for(lambda: xsane.running() and complete_image(output),
+                               what="xsane's scan of the selection")
+        finally:
+            display.screenshot(screens / "xsane-area-last.png")
+            xsane.stop()
+    dots = lambda mm: round(mm * 100 / 25.4)
+    assert scanned.size == (dots(right - left), dots(bottom - top))

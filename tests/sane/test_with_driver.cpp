@@ -256,9 +256,6 @@ TEST_F(WithDriver, ScanAreaEdgesWorkWithoutTheCustomAreaSwitch) {
         const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle_, option(edge));
         EXPECT_FALSE(d->cap & SANE_CAP_INACTIVE) << edge;
     }
-    SANE_Parameters page{};
-    ASSERT_EQ(sane_jzsane_get_parameters(handle_, &page), SANE_STATUS_GOOD);
-
     // Setting an edge to the value it has changes nothing (scanimage does).
     SANE_Word right = get_word(handle_, option("br-x"));
     SANE_Int info = 0;
@@ -277,16 +274,16 @@ TEST_F(WithDriver, ScanAreaEdgesWorkWithoutTheCustomAreaSwitch) {
     EXPECT_EQ(area.pixels_per_line, 394);  // 100 mm at 100 dpi
     EXPECT_EQ(area.lines, 1169);           // down to the bottom edge's 297 mm, past the A5 page
 
-    // The whole scannable range is a front end's full page: the paper again.
+    // A preview asks for the whole range and gets it, backing around the sheet.
     for (const char* edge : {"tl-x", "tl-y", "br-x", "br-y"}) {
         const SANE_Option_Descriptor* d = sane_jzsane_get_option_descriptor(handle_, option(edge));
         SANE_Word end = edge[0] == 't' ? d->constraint.range->min : d->constraint.range->max;
         ASSERT_EQ(set(edge, &end), SANE_STATUS_GOOD) << edge;
     }
-    EXPECT_EQ(get_word(handle_, custom_area), SANE_FALSE);
+    EXPECT_EQ(get_word(handle_, custom_area), SANE_TRUE);
     ASSERT_EQ(sane_jzsane_get_parameters(handle_, &area), SANE_STATUS_GOOD);
-    EXPECT_EQ(area.pixels_per_line, page.pixels_per_line);
-    EXPECT_EQ(area.lines, page.lines);
+    EXPECT_EQ(area.pixels_per_line, 1169);  // 297 mm
+    EXPECT_EQ(area.lines, 1654);            // 420 mm
 }
 
 int ignore_event(SANE_Handle, int, void*, unsigned int*, void*) { return 0; }
