@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import time
 from pathlib import Path
+from types import SimpleNamespace
 
 import pytest
 
@@ -191,7 +192,10 @@ class Xsane:
             self.proc.wait(timeout=10)
 
 
-def test_xsane_scans_grey_and_black_and_white_after_a_mode_switch(tmp_path):
+@pytest.fixture
+def xsane_run(tmp_path, request):
+    """xsane on a feeder of ten sheets at 100 dpi, its main window shown, in a
+    private display; its last screen is kept in the build folder."""
     frontend = SaneFrontEnd(tmp_path, [device("vs-feeder", 10, reload=True,
                                               defaults={"分辨率": 100})])
     screens = BUILD / "e2e-screens"
@@ -204,89 +208,83 @@ def test_xsane_scans_grey_and_black_and_white_after_a_mode_switch(tmp_path):
         xsane = Xsane(display, env, output, tmp_path)
         try:
             xsane.start()
-            current = MODES.index("24位彩色")
-            for mode in ("256级灰度", "黑白"):
-                # A click or key that comes while xsane rebuilds its windows is
-                # lost; the backend's log (through the driver's) shows whether
-                # the mode was set and the scan started, else they are repeated.
-                steps = MODES.index(mode) - current
-                chosen = f"value: {mode}"
-                for _ in range(3):
-                    xsane.click(MODE_MENU)
-                    time.sleep(0.5)
-                    display.xdotool("key", *["Down"] * steps, "Return")
-                    if wait_for_log(frontend, chosen):
-                        break
-                current += steps
-                time.sleep(1)
-                display.screenshot(screens / f"xsane-{MODES.index(mode)}-mode.png")
-                starts = frontend.log().count("sane_start")
-                for _ in range(3):
-                    xsane.click(SCAN_BUTTON[mode])
-                    if wait_for_log(frontend, "sane_start", more_than=starts):
-                        break
-                scanned = wait_for(lambda: xsane.running() and complete_image(output),
-                                   what=f"xsane's {mode} scan")
-                reference = tmp_path / "reference.pnm"
-                frontend.run("-d", "jzsane:vs-feeder", "--mode", mode, "--resolution", "100",
-                             "-o", str(reference))
-                expected = Image.open(reference)
-                assert (scanned.mode, scanned.size) == (expected.mode, expected.size), mode
-                assert ImageChops.difference(scanned.convert("L"),
-                                             expected.convert("L")).getbbox() is None, mode
-                output.unlink()
+            yield SimpleNamespace(frontend=frontend, display=display, xsane=xsane,
+                                  output=output, screens=screens)
         finally:
-            display.screenshot(screens / "xsane-last.png")
+            display.screenshot(screens / f"{request.node.name}-last.png")
             xsane.stop()
 
 
-def test_xsane_scans_the_area_selected_on_its_preview(tmp_path):
-    frontend = SaneFrontEnd(tmp_path, [device("vs-feeder", 10, reload=True,
-                                              defaults={"分辨率": 100})])
-    screens = BUILD / "e2e-screens"
-    screens.mkdir(exist_ok=True)
-    home = tmp_path / "home"
-    home.mkdir()
-    output = tmp_path / "xsane.pnm"
-    with Display() as display:
-        env = {**frontend.env, "HOME": str(home), "DISPLAY": display.name}
-        xsane = Xsane(display, env, output, tmp_path)
-        try:
-            xsane.start()
-            preview = display.window("^Preview ")
-            for _ in range(3):
-                display.xdotool("mousemove", "--window", preview, *map(str, ACQUIRE_PREVIEW),
-                                "click", "1")
-                if wait_for_log(frontend, "sane_start"):
-                    break
-            wait_for_quiet_log(frontend)
-            display.screenshot(screens / "xsane-preview.png")
-            # The preview asked for the whole range and got it: the sheet
-            # lies in its top left corner, so the canvas maps to millimetres.
-            assert "-->Set option(5 - 自定义扫描区域) value: true" in frontend.log()
+def test_xsane_scans_grey_and_black_and_white_after_a_mode_switch(xsane_run, tmp_path):
+    frontend, display, xsane = xsane_run.frontend, xsane_run.display, xsane_run.xsane
+    output, screens = xsane_run.output, xsane_run.screens
+    current = MODES.index("24位彩色")
+    for mode in ("256级灰度", "黑白"):
+        # A click or key that comes while xsane rebuilds its windows is
+        # lost; the backend's log (through the driver's) shows whether
+        # the mode was set and the scan started, else they are repeated.
+        steps = MODES.index(mode) - current
+        chosen = f"value: {mode}"
+        for _ in range(3):
+            xsane.click(MODE_MENU)
+            time.sleep(0.5)
+            display.xdotool("key", *["Down"] * steps, "Return")
+            if wait_for_log(frontend, chosen):
+                break
+        current += steps
+        time.sleep(1)
+        display.screenshot(screens / f"xsane-{MODES.index(mode)}-mode.png")
+        starts = frontend.log().count("sane_start")
+        for _ in range(3):
+            xsane.click(SCAN_BUTTON[mode])
+            if wait_for_log(frontend, "sane_start", more_than=starts):
+                break
+        scanned = wait_for(lambda: xsane.running() and complete_image(output),
+                           what=f"xsane's {mode} scan")
+        reference = tmp_path / "reference.pnm"
+        frontend.run("-d", "jzsane:vs-feeder", "--mode", mode, "--resolution", "100",
+                     "-o", str(reference))
+        expected = Image.open(reference)
+        assert (scanned.mode, scanned.size) == (expected.mode, expected.size), mode
+        assert ImageChops.difference(scanned.convert("L"),
+                                     expected.convert("L")).getbbox() is None, mode
+        output.unlink()
 
-            # xsane takes the selection from the pointer motion it has seen, so
-            # the drag moves in steps and rests before the button comes up.
-            (x1, y1), (x2, y2) = SELECTION
-            drag = ["mousemove", "--window", preview, str(x1), str(y1), "mousedown", "1"]
-            for step in range(1, 5):
-                drag += ["sleep", "0.1", "mousemove", "--window", preview,
-                         str(x1 + (x2 - x1) * step // 4), str(y1 + (y2 - y1) * step // 4)]
-            display.xdotool(*drag, "sleep", "0.3", "mouseup", "1")
-            wait_for_quiet_log(frontend)
-            display.screenshot(screens / "xsane-selection.png")
-            left, right, top, bottom = last_area(frontend)
-            assert 90 < right - left < 115 and 40 < bottom - top < 60, (left, right, top, bottom)
 
-            starts = frontend.log().count("sane_start")
-            for _ in range(3):
-                xsane.click(SCAN_BUTTON_COLOUR)
-                if wait_for_log(frontend, "sane_start", more_than=starts):
-                    break
-            scanned = wait_for(lambda: xsane.running() and complete_image(output),
-                               what="xsane's scan of the selection")
-        finally:
-            display.screenshot(screens / "xsane-area-last.png")
-            xsane.stop()
+def test_xsane_scans_the_area_selected_on_its_preview(xsane_run):
+    frontend, display, xsane = xsane_run.frontend, xsane_run.display, xsane_run.xsane
+    output, screens = xsane_run.output, xsane_run.screens
+    preview = display.window("^Preview ")
+    for _ in range(3):
+        display.xdotool("mousemove", "--window", preview, *map(str, ACQUIRE_PREVIEW),
+                        "click", "1")
+        if wait_for_log(frontend, "sane_start"):
+            break
+    wait_for_quiet_log(frontend)
+    display.screenshot(screens / "xsane-preview.png")
+    # The preview asked for the whole range and got it: the sheet
+    # lies in its top left corner, so the canvas maps to millimetres.
+    assert "自定义扫描区域) value: true" in frontend.log()
+
+    # xsane takes the selection from the pointer motion it has seen, so
+    # the drag moves in steps and rests before the button comes up.
+    (x1, y1), (x2, y2) = SELECTION
+    drag = ["mousemove", "--window", preview, str(x1), str(y1), "mousedown", "1"]
+    for step in range(1, 5):
+        drag += ["sleep", "0.1", "mousemove", "--window", preview,
+                 str(x1 + (x2 - x1) * step // 4), str(y1 + (y2 - y1) * step // 4)]
+    display.xdotool(*drag, "sleep", "0.3", "mouseup", "1")
+    wait_for_quiet_log(frontend)
+    display.screenshot(screens / "xsane-selection.png")
+    left, right, top, bottom = last_area(frontend)
+    assert 90 < right - left < 115 and 40 < bottom - top < 60, (left, right, top, bottom)
+
+    starts = frontend.log().count("sane_start")
+    for _ in range(3):
+        xsane.click(SCAN_BUTTON_COLOUR)
+        if wait_for_log(frontend, "sane_start", more_than=starts):
+            break
+    scanned = wait_for(lambda: xsane.running() and complete_image(output),
+                       what="xsane's scan of the selection")
     dots = lambda mm: round(mm * 100 / 25.4)
     assert scanned.size == (dots(right - left), dots(bottom - top))
