@@ -80,7 +80,7 @@ export const VALUE_ALIASES = Object.freeze({
   },
   paperSize: { 匹配原始尺寸: 'auto', 最大扫描尺寸: 'max', 最大扫描尺寸自动裁切: 'maxCrop' },
   sheetMode: { 连续扫描: 'all', 扫描指定张数: 'count' },
-  orientation: { '0°': '0', '90°': '90', '180°': '180', '-90°': '-90', '自动文本方向识别°': 'auto' },
+  orientation: { '0°': '0', '90°': '90', '180°': '180', '-90°': '-90', 自动文本方向识别: 'auto' },
 });
 
 // ---- errors
