@@ -183,6 +183,9 @@ int OptionModel::set_value(const open_device& device, int option, SANE_Action ac
                    option, d->title);
         fallback = get_default(device.driver_handle, option);
         if (!fallback) return SANE_STATUS_GOOD;
+        // A standard text written back may be longer than the driver's own.
+        if (d->size > 0 && fallback->size() < static_cast<size_t>(d->size))
+            fallback->resize(static_cast<size_t>(d->size), 0);
         value = fallback->data();
     }
     // Past this point only a button may come without a value, and its text

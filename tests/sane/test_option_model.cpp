@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "backend_fixture.h"
 
@@ -232,6 +233,25 @@ TEST_F(OptionModelTest, ClosingClearsTheModel) {
     SANE_Word any = 1;
     EXPECT_EQ(sane_jzsane_control_option(h, 5, SANE_ACTION_SET_VALUE, &any, nullptr),
               SANE_STATUS_UNSUPPORTED);
+}
+
+// A plain front end's standard text may be longer than the driver's size.
+TEST_F(OptionModelTest, StandardValuesFitTheirOptionsSize) {
+    set_cur(3, R"("size":64)", R"("size":4)");
+    set_cur(3, R"("default":"单面")", R"("default":"双面")");
+    SANE_Handle h = open_plain();
+    const SANE_Option_Descriptor* source = sane_jzsane_get_option_descriptor(h, 3);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->size, 28);  // the longest value, "跳过空白页（通用）", and its terminator
+    EXPECT_STREQ(source->constraint.string_list[1], "ADF Duplex");
+    ASSERT_EQ(sane_jzsane_control_option(h, 3, SANE_ACTION_SET_AUTO, nullptr, nullptr),
+              SANE_STATUS_GOOD);
+    EXPECT_STREQ(reinterpret_cast<const char*>(driver().sets.back().bytes.data()), "双面");
+    set_cur(3, R"("cur":"单面")", R"("cur":"双面")");
+    std::vector<char> value(static_cast<size_t>(source->size), 'x');
+    ASSERT_EQ(sane_jzsane_control_option(h, 3, SANE_ACTION_GET_VALUE, value.data(), nullptr),
+              SANE_STATUS_GOOD);
+    EXPECT_STREQ(value.data(), "ADF Duplex");
 }
 
 class ExtraOptionsTest : public OptionModelTest {};
