@@ -1,12 +1,15 @@
-// Process entry: prepares libcurl, creates the pump, runs the service thread
-// to its end. SIGINT and SIGTERM ask the pump to return, so the normal
-// teardown (servers closed, manager destroyed) runs before the process exits.
+// Process entry: answers the informational options, gives a fresh
+// configuration folder the commented defaults, prepares libcurl, creates the
+// pump, runs the service thread to its end. SIGINT and SIGTERM ask the pump to return, so the
+// normal teardown (servers closed, manager destroyed) runs before the process exits.
 #include <curl/curl.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include "JzBase.h"
+#include "core/CommandLine.h"
 #include "core/ServiceThread.h"
+#include "core/util/ConfigFiles.h"
 
 namespace {
 
@@ -31,7 +34,17 @@ void* SignalThread(void* param) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    switch (HandleCommandLine(argc, argv)) {
+        case CommandLineResult::run:
+            break;
+        case CommandLineResult::done:
+            return 0;
+        case CommandLineResult::refused:
+            return 2;
+    }
+    CopyDefaultConfig(InstalledDefaultConfig());
+
     signal(SIGPIPE, SIG_IGN);
     SignalWatch watch{};
     sigemptyset(&watch.set);

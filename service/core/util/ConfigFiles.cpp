@@ -1,7 +1,16 @@
 #include "core/util/ConfigFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "JzBase.h"
 #include "JzBaseStrings.h"
+#include "jzutil/UniqueFd.h"
 
 std::string ConfigFilePath(const char* name) { return jzbase::ConfigPath() + name; }
 
@@ -44,4 +53,24 @@ ConnectSettings ReadConnectSettings() {
     s.rest_port = ReadPort(file, "restPort", s.rest_port);
     s.socketio_port = ReadPort(file, "socketIoPort", s.socketio_port);
     return s;
+}
+
+void CopyDefaultConfig(const std::string& defaults) {
+    const std::string target = ConfigFilePath("config.ini");
+    struct stat st;
+    if (defaults.empty() || lstat(target.c_str(), &st) == 0) return;
+    std::ifstream in(defaults, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return;
+    if (JzBase_CreateDir(jzbase::ConfigPath().c_str()) != 0) return;
+    // Written under a leftover-style name and linked into place, so a reader
+    // never sees half a file and a config.ini made meanwhile is kept.
+    std::string temp = target + ".XXXXXX";
+    jzutil::UniqueFd fd(mkstemp(temp.data()));
+    if (!fd.Valid()) return;
+    const bool written = fchmod(fd.Get(), 0644) == 0 &&
+                         jzutil::WriteAll(fd.Get(), text.data(), text.size()) &&
+                         fsync(fd.Get()) == 0;
+    if (written) link(temp.c_str(), target.c_str());
+    unlink(temp.c_str());
 }

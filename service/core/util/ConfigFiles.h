@@ -25,3 +25,8 @@ struct ConnectSettings {
 };
 
 ConnectSettings ReadConnectSettings();
+
+// Gives a configuration folder without config.ini a copy of the commented
+// defaults at `defaults`, so the user has every setting listed in the file
+// to edit. An existing config.ini is never replaced.
+void CopyDefaultConfig(const std::string& defaults);

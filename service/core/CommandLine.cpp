@@ -1,0 +1,122 @@
+#include "core/CommandLine.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "JzBase.h"
+#include "JzBaseStrings.h"
+#include "core/util/ConfigFiles.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The file an exported function was loaded from: tells which driver and
+// backend the dynamic linker actually chose.
+std::string LibraryOf(const char* symbol) {
+    void* address = dlsym(RTLD_DEFAULT, symbol);
+    Dl_info info{};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return "(not loaded)";
+    char real[PATH_MAX];
+    return realpath(info.dli_fname, real) ? real : info.dli_fname;
+}
+
+void PrintVersion() { std::printf("scanhost %s\n", SCANHOST_VERSION); }
+
+void PrintFile(const char* name, const char* holds) {
+    const std::string path = ConfigFilePath(name);
+    std::printf("  %-14s %s%s\n  %-14s %s\n", name, holds, Exists(path) ? "" : " (not created yet)",
+                "", path.c_str());
+}
+
+void PrintHelp() {
+    int port = 38999;
+    JzBase_GetProfileInt(ConfigFilePath("config2.ini").c_str(), "connect", "port", 38999, &port);
+    const ConnectSettings connect = ReadConnectSettings();
+    const std::string default_config = InstalledDefaultConfig();
+    std::printf(
+        "Usage: scanhost [--help | --version]\n"
+        "\n"
+        "Local scanning service: web pages in this computer's browser connect to it over a\n"
+        "WebSocket and drive the scanners. Without arguments it runs in the foreground until\n"
+        "SIGINT or SIGTERM; as a per-session service: systemctl --user start scanhost\n"
+        "\n"
+        "  --help      this text, with the folders, files and driver in use\n"
+        "  --version   the version\n"
+        "\n"
+        "Listens on %s:%d\n"
+        "\n"
+        "Folders in use:\n"
+        "  configuration  %s   ($SCANHOST_CONFIG_DIR, else $XDG_CONFIG_HOME/scanhost/)\n"
+        "  documents      %s   ($SCANHOST_DOCUMENTS_DIR, else the XDG documents folder)\n"
+        "  temporary      %s   ($TMPDIR)\n"
+        "\n"
+        "Configuration files:\n",
+        connect.host.c_str(), port, jzbase::ConfigPath().c_str(), jzbase::DocumentsPath().c_str(),
+        jzbase::TmpPath().c_str());
+    PrintFile("config.ini", "protocol version, listening address and connection limits");
+    PrintFile("config2.ini", "port, where and how pages are saved");
+    PrintFile("config1.ini", "protocol version 1: settings per scanner");
+    PrintFile("newConfig2.db", "image batches, saved files, last device settings");
+    PrintFile("scanhost.log", "log");
+    if (!default_config.empty())
+        std::printf("  defaults of config.ini, copied on first start: %s\n",
+                    default_config.c_str());
+    std::printf(
+        "\n"
+        "Scanner driver: %s\n"
+        "SANE backend:   %s\n",
+        LibraryOf("jz_scanner_initialize").c_str(), LibraryOf("sane_jzsane_init").c_str());
+}
+
+struct Option {
+    const char* name;
+    void (*print)();
+};
+
+constexpr Option kOptions[] = {
+    {"--help", PrintHelp},
+    {"-h", PrintHelp},
+    {"--version", PrintVersion},
+};
+
+}  // namespace
+
+std::string InstalledDefaultConfig() {
+    const std::string folder = ExecutableFolder();
+    if (folder.empty()) return {};
+    const std::string path = folder + SCANHOST_DEFAULT_CONFIG;
+    return Exists(path) ? path : std::string();
+}
+
+CommandLineResult HandleCommandLine(int argc, char** argv) {
+    if (argc <= 1) return CommandLineResult::run;
+    const Option* chosen = nullptr;
+    for (const Option& option : kOptions)
+        if (std::strcmp(argv[1], option.name) == 0) chosen = &option;
+    if (!chosen || argc > 2) {
+        std::fprintf(stderr, "scanhost: %s '%s'\nTry 'scanhost --help'.\n",
+                     chosen ? "unexpected argument" : "unknown argument", argv[chosen ? 2 : 1]);
+        return CommandLineResult::refused;
+    }
+    chosen->print();
+    return CommandLineResult::done;
+}
