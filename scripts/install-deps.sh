@@ -19,6 +19,8 @@ packages=(
   python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil
   python3-sane xsane simple-scan dbus-daemon xvfb xdotool
   sane-utils poppler-utils libtiff-tools file procps psmisc curl unzip zip
+  # the package and its check: building it, lintian, the user unit's verifier
+  dpkg-dev lintian systemd
   # browser tests: Debian's chromium, driven through node (scripts/browser-deps.sh)
   chromium nodejs
 )

@@ -39,3 +39,12 @@ SCANHOST_BUILD_DIR="$dir" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${s
 if [[ " $* " != *" --sanitize "* ]]; then
   SCANHOST_BUILD_DIR="$dir" node --test "$root/tests/web/"
 fi
+# The package is built from the normal build and installed on this machine for
+# a short while, so it runs last and once.
+if [ $# -eq 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    "$root/tests/package/run.sh" "$dir"
+  else
+    echo "SKIPPED tests/package: installing the package needs root" >&2
+  fi
+fi

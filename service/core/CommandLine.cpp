@@ -65,9 +65,11 @@ void PrintHelp() {
         "Listens on %s:%d\n"
         "\n"
         "Folders in use:\n"
-        "  configuration  %s   ($SCANHOST_CONFIG_DIR, else $XDG_CONFIG_HOME/scanhost/)\n"
-        "  documents      %s   ($SCANHOST_DOCUMENTS_DIR, else the XDG documents folder)\n"
-        "  temporary      %s   ($TMPDIR)\n"
+        "  configuration  %s\n"
+        "  documents      %s\n"
+        "  temporary      %s\n"
+        "  (chosen by SCANHOST_CONFIG_DIR, else XDG_CONFIG_HOME; SCANHOST_DOCUMENTS_DIR, else\n"
+        "  the XDG documents folder; TMPDIR)\n"
         "\n"
         "Configuration files:\n",
         connect.host.c_str(), port, jzbase::ConfigPath().c_str(), jzbase::DocumentsPath().c_str(),
@@ -103,8 +105,8 @@ constexpr Option kOptions[] = {
 std::string InstalledDefaultConfig() {
     const std::string folder = ExecutableFolder();
     if (folder.empty()) return {};
-    const std::string path = folder + SCANHOST_DEFAULT_CONFIG;
-    return Exists(path) ? path : std::string();
+    char real[PATH_MAX];
+    return realpath((folder + SCANHOST_DEFAULT_CONFIG).c_str(), real) ? real : std::string();
 }
 
 CommandLineResult HandleCommandLine(int argc, char** argv) {
