@@ -30,6 +30,9 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/scanhost.service.in
 install(FILES ${PROJECT_BINARY_DIR}/packaging/scanhost.service DESTINATION ${SCANHOST_USER_UNIT_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/config.ini DESTINATION ${SCANHOST_DATA_DIR})
+
+# Web files go below share/scanhost/, one folder each.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/sdk/ DESTINATION ${SCANHOST_DATA_DIR}/sdk)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page and the changelog are installed compressed, with no

@@ -72,7 +72,8 @@ def test_files_land_where_debian_expects_them(installed):
     listed = subprocess.run(["dpkg", "-L", "scanhost"], capture_output=True, text=True).stdout
     for path in ("/usr/bin/scanhost", f"/usr/lib/{ARCH}/sane/libsane-jzsane.so.1",
                  f"/usr/lib/{ARCH}/scanhost/libscanner.so", "/etc/sane.d/dll.d/jzsane",
-                 "/usr/lib/systemd/user/scanhost.service", "/usr/share/scanhost/config.ini"):
+                 "/usr/lib/systemd/user/scanhost.service", "/usr/share/scanhost/config.ini",
+                 "/usr/share/scanhost/sdk/scanhost.js"):
         assert path in listed.splitlines(), path
     assert Path("/etc/sane.d/dll.d/jzsane").read_text().split() == ["jzsane"]
 
