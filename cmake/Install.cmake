@@ -1,9 +1,10 @@
 # Install rules for the layout of InstallDirs.cmake.
 
-# The one list of libraries that live in the private folder: the scanner
-# drivers and whatever else only our programs and backend load. A new one
-# joins by name here.
-set(SCANHOST_PRIVATE_LIBRARIES scanner)
+# Libraries that live in the private folder: the driver selector, every driver
+# (scanner_driver_library adds them) and whatever else only our programs and
+# backend load. A library joins with
+#   set_property(GLOBAL APPEND PROPERTY SCANHOST_PRIVATE_LIBRARIES <target>)
+get_property(SCANHOST_PRIVATE_LIBRARIES GLOBAL PROPERTY SCANHOST_PRIVATE_LIBRARIES)
 
 scanhost_origin_path(bin_to_sane ${CMAKE_INSTALL_BINDIR} ${SCANHOST_SANE_BACKEND_DIR})
 scanhost_origin_path(bin_to_private ${CMAKE_INSTALL_BINDIR} ${SCANHOST_PRIVATE_LIB_DIR})

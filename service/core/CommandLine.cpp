@@ -13,6 +13,7 @@
 #include "JzBase.h"
 #include "JzBaseStrings.h"
 #include "core/util/ConfigFiles.h"
+#include "driver_choice.h"
 
 namespace {
 
@@ -29,14 +30,29 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// The file an exported function was loaded from: tells which driver and
-// backend the dynamic linker actually chose.
+// The file an exported function was loaded from: tells which selector and
+// backend the dynamic linker actually chose; empty when none was.
 std::string LibraryOf(const char* symbol) {
     void* address = dlsym(RTLD_DEFAULT, symbol);
     Dl_info info{};
-    if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return "(not loaded)";
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return {};
     char real[PATH_MAX];
     return realpath(info.dli_fname, real) ? real : info.dli_fname;
+}
+
+// The driver library the selector will load, by the same rule it follows,
+// and what chose it.
+std::string ChosenDriver(const std::string& selector) {
+    std::string config_value;
+    const std::string env_value = scanner_selector::ConfiguredDriver(config_value);
+    const std::string path = scanner_selector::DriverLibraryPath(
+        env_value, config_value, selector.substr(0, selector.rfind('/') + 1));
+    const std::string& value = env_value.empty() ? config_value : env_value;
+    if (path.empty()) return "none: '" + value + "' names no driver";
+    const char* by = !env_value.empty()      ? "chosen by SCANHOST_DRIVER"
+                     : !config_value.empty() ? "chosen by config.ini [driver] library"
+                                             : "the default";
+    return path + (Exists(path) ? " (" : " (missing; ") + by + ")";
 }
 
 void PrintVersion() { std::printf("scanhost %s\n", SCANHOST_VERSION); }
@@ -82,11 +98,15 @@ void PrintHelp() {
     if (!default_config.empty())
         std::printf("  defaults of config.ini, copied on first start: %s\n",
                     default_config.c_str());
+    const std::string selector = LibraryOf("jz_scanner_initialize");
+    const std::string backend = LibraryOf("sane_jzsane_init");
     std::printf(
         "\n"
-        "Scanner driver: %s\n"
-        "SANE backend:   %s\n",
-        LibraryOf("jz_scanner_initialize").c_str(), LibraryOf("sane_jzsane_init").c_str());
+        "Scanner driver:  %s\n"
+        "Driver selector: %s\n"
+        "SANE backend:    %s\n",
+        ChosenDriver(selector).c_str(), selector.empty() ? "(not loaded)" : selector.c_str(),
+        backend.empty() ? "(not loaded)" : backend.c_str());
 }
 
 struct Option {

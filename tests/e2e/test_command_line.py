@@ -37,8 +37,10 @@ def test_help_names_folders_files_and_driver_in_use(tmp_path):
         assert f"{folder}/" in text
     for name in ("config.ini", "config2.ini", "config1.ini", "newConfig2.db", "scanhost.log"):
         assert f"{cfg}/{name}" in text
-    assert f"Scanner driver: {BUILD.resolve()}/platform/scanner/libscanner.so" in text
-    assert f"SANE backend:   {BUILD.resolve()}/sane/libsane-jzsane.so" in text
+    build = BUILD.resolve()
+    assert f"Scanner driver:  {build}/platform/scanner/libscanner-virtual.so (the default)" in text
+    assert f"Driver selector: {build}/platform/scanner/libscanner.so" in text
+    assert f"SANE backend:    {build}/sane/libsane-jzsane.so" in text
     # asking is not using: nothing is created
     assert sorted(p.name for p in cfg.iterdir()) == ["config2.ini"] and not docs.exists()
 

@@ -71,7 +71,8 @@ def home():
 def test_files_land_where_debian_expects_them(installed):
     listed = subprocess.run(["dpkg", "-L", "scanhost"], capture_output=True, text=True).stdout
     for path in ("/usr/bin/scanhost", f"/usr/lib/{ARCH}/sane/libsane-jzsane.so.1",
-                 f"/usr/lib/{ARCH}/scanhost/libscanner.so", "/etc/sane.d/dll.d/jzsane",
+                 f"/usr/lib/{ARCH}/scanhost/libscanner.so",
+                 f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so", "/etc/sane.d/dll.d/jzsane",
                  "/usr/lib/systemd/user/scanhost.service", "/usr/share/scanhost/config.ini",
                  "/usr/share/scanhost/sdk/scanhost.js"):
         assert path in listed.splitlines(), path
@@ -92,8 +93,10 @@ def test_help_and_version_of_the_installed_scanhost(installed, home):
     assert out.stdout == f"scanhost {version}\n"
     text = subprocess.run(["/usr/bin/scanhost", "--help"], capture_output=True, text=True,
                           env=clean_env(home)).stdout
-    assert f"Scanner driver: /usr/lib/{ARCH}/scanhost/libscanner.so" in text
-    assert f"SANE backend:   /usr/lib/{ARCH}/sane/libsane-jzsane.so.1" in text
+    lib = f"/usr/lib/{ARCH}"
+    assert f"Scanner driver:  {lib}/scanhost/libscanner-virtual.so (the default)" in text
+    assert f"Driver selector: {lib}/scanhost/libscanner.so" in text
+    assert f"SANE backend:    {lib}/sane/libsane-jzsane.so.1" in text
     assert f"{home}/.config/scanhost/config.ini" in text
     assert "copied on first start: /usr/share/scanhost/config.ini" in text
 
@@ -120,9 +123,6 @@ def test_scanhost_from_usr_bin_with_a_fresh_home_scans_a_page(installed, home):
                                                             else ""):
             assert proc.poll() is None and time.monotonic() < deadline, proc.stderr.read()
             time.sleep(0.1)
-        maps = Path(f"/proc/{proc.pid}/maps").read_text()
-        assert str(ROOT) not in maps, "a library was loaded from the checkout"
-        assert f"/usr/lib/{ARCH}/scanhost/libscanner.so" in maps
         with WsClient("ws://127.0.0.1:38999/", timeout=30) as ws:
             assert ws.command("init_device")["ret"] == 0
             ws.wait_event("device_arrive")
@@ -135,6 +135,9 @@ def test_scanhost_from_usr_bin_with_a_fresh_home_scans_a_page(installed, home):
             # the feeder holds 50 sheets; one page shows the whole path
             assert ws.command("stop_scan")["ret"] == 0
             ws.wait_event("scan_end", timeout=60)
+        maps = Path(f"/proc/{proc.pid}/maps").read_text()
+        assert str(ROOT) not in maps, "a library was loaded from the checkout"
+        assert f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so" in maps
         path = Path(page["image_path"])
         assert path.is_file() and path.is_relative_to(home / "Documents")
     finally:
