@@ -11,6 +11,7 @@ deb=$("$root/scripts/package.sh" "${1:-$root/build}")
 lintian --fail-on error "$deb"
 
 # One installed copy at a time on this machine, whoever's checkout runs it.
+mkdir -p /run/lock
 exec 9>/run/lock/scanhost-package-test.lock
 flock -w 900 9
 

@@ -1,6 +1,7 @@
 """The installed package, with no build folder on any path: the SANE
 registration, the service from /usr/bin on its default port, the user unit,
-and a removal that takes every packaged file and leaves the user's files.
+an upgrade and a removal that both leave the user's files, the removal taking
+every packaged file.
 
 tests/package/run.sh runs this as root on a clean environment and purges the
 package afterwards whatever happens; the fixture purges too.
@@ -156,6 +157,37 @@ def test_user_unit_is_valid_and_enabled_for_desktop_sessions(installed):
                              env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": runtime})
     assert out.returncode == 0 and out.stderr == "", out.stderr
     assert UNIT_LINK.resolve() == Path("/usr/lib/systemd/user/scanhost.service")
+
+
+def newer_package(folder):
+    """The same package under a higher version, for an upgrade."""
+    tree = folder / "tree"
+    subprocess.run(["dpkg-deb", "-R", DEB, str(tree)], check=True)
+    control = tree / "DEBIAN/control"
+    text = control.read_text()
+    version = next(line.split()[1] for line in text.splitlines() if line.startswith("Version:"))
+    control.write_text(text.replace(f"Version: {version}", f"Version: {version}+upgrade"))
+    subprocess.run(["dpkg-deb", "-b", str(tree), str(folder / "newer.deb")], check=True,
+                   capture_output=True)
+    return folder / "newer.deb", f"{version}+upgrade"
+
+
+def test_upgrade_keeps_user_files_and_the_administrators_registration(installed, home,
+                                                                      tmp_path):
+    config = home / ".config/scanhost"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "config.ini").write_text("; the user's own\n[connect]\nsendTimeoutMs=9000\n")
+    (config / "config2.ini").write_text("[connect]\nport=38999\n")
+    user_files = {p: p.read_bytes() for p in home.rglob("*") if p.is_file()}
+    registration = Path("/etc/sane.d/dll.d/jzsane")
+    registration.write_text("jzsane\n# kept by the administrator\n")
+    deb, version = newer_package(tmp_path)
+    out = dpkg("-i", str(deb))
+    assert out.returncode == 0, out.stdout + out.stderr
+    assert subprocess.run(["dpkg-query", "-W", "-f=${Version}", "scanhost"], capture_output=True,
+                          text=True).stdout == version
+    assert {p: p.read_bytes() for p in home.rglob("*") if p.is_file()} == user_files
+    assert registration.read_text() == "jzsane\n# kept by the administrator\n"
 
 
 # Last: it removes the package the tests above use.
