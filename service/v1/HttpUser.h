@@ -36,6 +36,7 @@ class HttpUser : public WebUser {
   private:
     bool OnReceived(const uint8_t* data, size_t len) override;
     bool WantsInput() const override { return !backlog_.Full(); }
+    bool AwaitingService() const override { return backlog_.Pending(); }
     // Connection thread: checks and posts one complete request.
     void OnRequest(HttpRequest& request, std::vector<uint8_t>& body);
 

@@ -14,6 +14,7 @@ class InputBacklog {
 
     // Connection thread.
     bool Full() const { return messages_ >= max_messages_ || bytes_ >= max_bytes_; }
+    bool Pending() const { return messages_ > 0; }
     void Added(size_t len) {
         messages_ += 1;
         bytes_ += len;

@@ -167,6 +167,11 @@ bool WebUser::ShouldEnd(int* wait_ms, bool* want_write) {
     Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
     if (!handshake_done_) {
+        bool busy = AwaitingService() || !queue_.empty();
+        if (busy || was_busy_)
+            handshake_deadline_ =
+                now + std::chrono::milliseconds(server_->limits().handshake_timeout_ms);
+        was_busy_ = busy;
         if (now >= handshake_deadline_) {
             JzBase_WriteInfo(8, "connection %d (%s:%u) sent no complete request in time; closed",
                              id_, peer_address_.c_str(), peer_port_);

@@ -76,6 +76,10 @@ class WebUser {
     // Whether to read now; false holds the peer back by TCP flow control
     // until a Wake. Connection thread.
     virtual bool WantsInput() const { return true; }
+    // Whether requests of this connection wait for the service thread. The
+    // peer owes nothing meanwhile, so the request deadline starts anew only
+    // once they are answered (and their answers written). Connection thread.
+    virtual bool AwaitingService() const { return false; }
     // The opening request is complete: its deadline no longer applies.
     void HandshakeDone() { handshake_done_ = true; }
     // Connections that carry request after request (REST keep-alive): the
@@ -105,6 +109,7 @@ class WebUser {
     // Connection thread only.
     bool handshake_done_ = false;
     Clock::time_point handshake_deadline_;
+    bool was_busy_ = false;  // answers were owed at the last check
     // Under the send lock.
     std::deque<std::vector<uint8_t>> queue_;
     size_t queue_head_sent_ = 0;  // bytes of queue_.front() already written
