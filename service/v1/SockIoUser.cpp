@@ -40,9 +40,9 @@ std::string NewSessionId() {
 
 SockIoUser::SockIoUser(SockIoServer* server, int32_t id, std::string peer_address,
                        uint16_t peer_port, Socket socket)
-    : WebUser(server, id, std::move(peer_address), peer_port, std::move(socket)),
+    : WebSocketUser(server, id, std::move(peer_address), peer_port, std::move(socket),
+                    server->settings().max_message_bytes),
       sockio_server_(server),
-      decoder_(server->settings().max_message_bytes),
       backlog_(kMaxPendingMessages, server->settings().max_message_bytes) {}
 
 SockIoUser::~SockIoUser() {
@@ -79,34 +79,6 @@ bool SockIoUser::Handshake(const std::string& header) {
                      std::make_unique<UserUpgradedMsg>(UserUpgradedMsg{server(), id()}));
 }
 
-bool SockIoUser::OnReceived(const uint8_t* data, size_t len) {
-    size_t i = 0;
-    // Bytes after the upgrade request in the same receive are frame bytes.
-    while (!framing_ && i < len) {
-        if (closing()) return true;  // refused: only the answer is left to write
-        HeaderBlockScanner::Step step = scanner_.Feed(data[i++]);
-        if (step == HeaderBlockScanner::Step::TooLarge) {
-            JzBase_WriteInfo(8, "socket.io handshake too large from %s", peer_address().c_str());
-            return false;
-        }
-        if (step == HeaderBlockScanner::Step::Complete) {
-            if (!Handshake(scanner_.block())) return false;
-            scanner_.Reset();
-            framing_ = !closing();
-        }
-    }
-    if (framing_ && i < len && !decoder_.Feed(data + i, len - i, *this)) {
-        JzBase_WriteInfo(8, "socket.io client %d disconnected: %s", id(), decoder_.error());
-        return false;
-    }
-    return true;
-}
-
-void SockIoUser::OnPing() {
-    static const uint8_t kPong[2] = {0x8A, 0x00};
-    Send(kPong, sizeof kPong);
-}
-
 bool SockIoUser::OnMessage(std::vector<uint8_t>&& message) {
     if (closing()) return true;
     // An engine.io ping is answered here, without the service thread.
@@ -121,22 +93,9 @@ bool SockIoUser::OnMessage(std::vector<uint8_t>&& message) {
     return true;
 }
 
-void SockIoUser::OnClose(uint16_t code) {
-    std::vector<uint8_t> answer = CloseFrame(code, "");
-    BeginClose(answer.data(), answer.size(), false);
-    PeerClosed();
-}
-
 void SockIoUser::MessageDone(size_t len) {
     backlog_.Done(len);
     Wake();
-}
-
-bool SockIoUser::SendText(const std::string& text) {
-    if (text.empty()) return false;
-    uint8_t head[10];
-    size_t head_len = WriteTextFrameHeader(text.size(), head);
-    return Send2(head, head_len, text.data(), text.size());
 }
 
 void SockIoUser::HandleMessage(const uint8_t* bytes, size_t len) {

@@ -48,9 +48,10 @@ constexpr int kMaxPendingCommands = 16;
 
 WSUser::WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
                Socket socket)
-    : WebUser(server, id, std::move(peer_address), peer_port, std::move(socket)),
+    : WebSocketUser(server, id, std::move(peer_address), peer_port, std::move(socket),
+                    server->settings().max_message_bytes),
       ws_server_(server),
-      decoder_(server->settings().max_message_bytes) {}
+      backlog_(kMaxPendingCommands, server->settings().max_message_bytes) {}
 
 WSUser::~WSUser() {
     if (upgraded_) {
@@ -99,63 +100,17 @@ void WSUser::ThreadFunc() {
     PostDisconnect();
 }
 
-bool WSUser::OnReceived(const uint8_t* data, size_t len) {
-    size_t i = 0;
-    // Bytes after the handshake block in the same receive are frame bytes.
-    while (!framing_ && i < len) {
-        if (closing()) return true;  // refused: only the answer is left to write
-        HeaderBlockScanner::Step step = scanner_.Feed(data[i++]);
-        if (step == HeaderBlockScanner::Step::TooLarge) {
-            JzBase_WriteInfo(8, "handshake header too large from %s", peer_address().c_str());
-            return false;
-        }
-        if (step == HeaderBlockScanner::Step::Complete) {
-            if (!Handshake(scanner_.block())) return false;
-            scanner_.Reset();
-            framing_ = !closing();
-        }
-    }
-    if (framing_ && i < len && !decoder_.Feed(data + i, len - i, *this)) {
-        JzBase_WriteInfo(8, "WebSocket client %d disconnected: %s", id(), decoder_.error());
-        return false;
-    }
-    return true;
-}
-
-bool WSUser::WantsInput() const {
-    return pending_commands_ < kMaxPendingCommands &&
-           pending_bytes_ < ws_server_->settings().max_message_bytes;
-}
-
-void WSUser::OnPing() {
-    static const uint8_t kPong[2] = {0x8A, 0x00};
-    Send(kPong, sizeof kPong);
-}
-
 bool WSUser::OnMessage(std::vector<uint8_t>&& message) {
     if (closing()) return true;  // nothing more is answered
     size_t len = message.size();
-    pending_commands_ += 1;
-    pending_bytes_ += len;
+    backlog_.Added(len);
     auto payload = std::make_unique<UserBytesMsg>(UserBytesMsg{server(), id(), std::move(message)});
-    if (!PostOwned(server()->pump(), UserCommand, std::move(payload))) {
-        pending_commands_ -= 1;
-        pending_bytes_ -= len;
-    }
+    if (!PostOwned(server()->pump(), UserCommand, std::move(payload))) backlog_.Done(len);
     return true;
 }
 
-void WSUser::OnClose(uint16_t code) {
-    // Answer with the same code (RFC 6455 section 5.5.1); when the close was
-    // ours, this is the answer we waited for.
-    std::vector<uint8_t> answer = CloseFrame(code, "");
-    BeginClose(answer.data(), answer.size(), false);
-    PeerClosed();
-}
-
 void WSUser::CommandDone(size_t len) {
-    pending_commands_ -= 1;
-    pending_bytes_ -= len;
+    backlog_.Done(len);
     Wake();
 }
 
@@ -164,13 +119,6 @@ void WSUser::Refuse() {
                      peer_address().c_str(), peer_port());
     std::vector<uint8_t> frame = CloseFrame(1013, "another client is connected");
     BeginClose(frame.data(), frame.size(), true);
-}
-
-bool WSUser::SendText(const char* text, size_t len) {
-    if (!text || len == 0) return false;
-    uint8_t head[10];
-    size_t head_len = WriteTextFrameHeader(len, head);
-    return Send2(head, head_len, text, len);
 }
 
 bool WSUser::PostText(const char* text, size_t len) {

@@ -12,9 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "core/net/HttpRequest.h"
-#include "core/net/WebServer.h"
-#include "core/websocket/WebSocketFrames.h"
+#include "core/net/InputBacklog.h"
+#include "core/websocket/WebSocketUser.h"
 #include "v2/Command.h"
 #include "v2/ManagerV2.h"
 
@@ -25,11 +24,10 @@ class ManagerV2;
 
 // The user is the receiver of the device and scanned-image events while it is
 // connected, and the reply sink of the commands it sends.
-class WSUser : public WebUser,
+class WSUser : public WebSocketUser,
                public DeviceEventReceiver,
                public ScannedImageReceiver,
-               public ReplySink,
-               private FrameDecoder::Sink {
+               public ReplySink {
   public:
     WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t peer_port,
            Socket socket);
@@ -49,7 +47,7 @@ class WSUser : public WebUser,
     // closes the connection.
     void Refuse();
     // Writes one text frame; false for an empty text or a broken connection.
-    bool SendText(const char* text, size_t len) override;
+    bool SendText(const char* text, size_t len) override { return SendTextFrame(text, len); }
     // Any thread: copies the text and posts it to be sent by the service thread.
     bool PostText(const char* text, size_t len);
 
@@ -60,25 +58,15 @@ class WSUser : public WebUser,
 
   private:
     void PostEvent(JsonPtr event);
-    // Handshake, then frames, until the peer closes or breaks the protocol.
-    bool OnReceived(const uint8_t* data, size_t len) override;
-    bool WantsInput() const override;
+    bool WantsInput() const override { return !backlog_.Full(); }
     // Answers the upgrade request (or refuses it); false ends the connection.
-    bool Handshake(const std::string& header);
-    // Frames from the peer (connection thread).
-    void OnPing() override;
+    bool Handshake(const std::string& header) override;
+    // A command from the peer (connection thread).
     bool OnMessage(std::vector<uint8_t>&& message) override;
-    void OnClose(uint16_t code) override;
 
     WSServer* ws_server_;
-    // Connection thread.
-    HeaderBlockScanner scanner_;
-    FrameDecoder decoder_;
-    bool framing_ = false;
-    // Commands posted and not yet handled: reading pauses at the bound, so a
-    // client that floods commands is held back by TCP instead of memory.
-    std::atomic<int> pending_commands_{0};
-    std::atomic<uint64_t> pending_bytes_{0};
+    // Commands posted and not yet handled.
+    InputBacklog backlog_;
     std::atomic<bool> upgraded_{false};
     bool active_ = false;  // service thread
 };
