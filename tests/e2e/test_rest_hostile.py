@@ -64,10 +64,12 @@ TRAVERSALS = ["../x", "/etc", "a/b", "..", ".", "", "%00", "x" * 300, "../canary
 
 
 def snapshot(root, skip):
-    """{path: digest} of every file under root, folders in skip left out."""
+    """{path: digest} of every file under root, folders in skip and the
+    virtual scanner's own log left out."""
     out = {}
     for path in root.rglob("*"):
-        if path.is_file() and not any(s in path.parents for s in skip):
+        if path.is_file() and path.name != "vscanner.log" and \
+                not any(s in path.parents for s in skip):
             out[path] = hashlib.sha256(path.read_bytes()).hexdigest()
     return out
 
