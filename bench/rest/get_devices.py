@@ -43,6 +43,10 @@ def measure(port, count):
 def start_reference(body):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body leave in one write, without waiting for delayed
+        # acknowledgements: the reference is not held back by Nagle.
+        disable_nagle_algorithm = True
+        wbufsize = 64 * 1024
 
         def do_GET(self):
             self.send_response(200)
