@@ -13,163 +13,30 @@
 //   BM_JzImgFmtSaveJpegFile  our encoder saving the page, outside the service
 //
 // bench/scan/scan_pipeline.py runs this next to a real scan through scanhost.
-// The driver reads SCANHOST_VSCANNER_DEVICES; without it, a device file with
-// the same device is written to a temporary folder.
+// The driver is set up as bench/common/scanner_page.h says.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "JzBaseImage.h"
 #include "JzImgFmt.h"
-#include "scanner.h"
+#include "scanner_page.h"
 
 namespace {
 
-constexpr const char* kDeviceName = "Bench Scanner";
 constexpr int kQuality = 80;
 constexpr int kDriverPages = 20;
 
-// The page as the driver hands it over: SANE rows, top row first.
-struct ScannedPage {
-    int width = 0;
-    int height = 0;
-    int bytes_per_line = 0;
-    int format = 0;  // 1 RGB
-    std::vector<uint8_t> rows;
-};
-
-// When a page event arrived: wall clock and the driver thread's CPU clock.
-struct PageMark {
-    double wall = 0;
-    double cpu = 0;
-};
-
-// What the driver's callback sees; it runs on the driver's thread.
-struct DriverEvents {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<PageMark> marks;
-    bool finished = false;
-    bool keep_next_page = false;
-    ScannedPage kept;
-};
-
-double Seconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-DriverEvents& Events() {
-    static DriverEvents events;
-    return events;
-}
-
-int OnDriverEvent(SCANNERHANDLE, int event, void* data, unsigned int*, void*) {
-    DriverEvents& e = Events();
-    if (event == JZ_SCANNER_EVENT_SUPPORT_ASYNC_IO)
-        return 0;  // pages come as events, like scanhost
-    if (event == JZ_SCANNER_EVENT_IMAGE_OK) {
-        const auto* image = static_cast<const jz_scanner_image*>(data);
-        PageMark mark{Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_THREAD_CPUTIME_ID)};
-        std::lock_guard<std::mutex> guard(e.lock);
-        e.marks.push_back(mark);
-        if (e.keep_next_page) {
-            e.keep_next_page = false;
-            const size_t size = size_t(image->lines) * size_t(image->bytes_per_line);
-            e.kept =
-                ScannedPage{image->pixels_per_line, image->lines, image->bytes_per_line,
-                            image->format, std::vector<uint8_t>(image->data, image->data + size)};
-        }
-    } else if (event == JZ_SCANNER_EVENT_SCAN_FINISHED) {
-        std::lock_guard<std::mutex> guard(e.lock);
-        e.finished = true;
-        e.changed.notify_all();
-    }
-    return 0;
-}
-
-// Writes a device file when none is given, so the program also runs alone;
-// returns the folder made for it, empty when the environment names one.
-std::string PointDriverAtDevices() {
-    if (const char* given = std::getenv("SCANHOST_VSCANNER_DEVICES"); given && *given) return {};
-    char folder[] = "/tmp/scan-bench-XXXXXX";
-    if (!mkdtemp(folder)) return {};
-    std::string devices = std::string(folder) + "/devices.json";
-    std::ofstream(devices) << R"({"devices": [{"name": "Bench Scanner", "speed": 0, "paper": 400,
-      "reload": true, "source": {"paper": "A4"},
-      "defaults": {"纸张尺寸": "A4", "分辨率": 300, "颜色模式": "24位彩色", "扫描页面": "单面"}}]})";
-    setenv("SCANHOST_VSCANNER_DEVICES", devices.c_str(), 1);
-    setenv("SCANHOST_VSCANNER_CONTROL", (std::string(folder) + "/ctl").c_str(), 1);
-    return folder;
-}
-
-// The driver, initialised once with one device open for the whole program.
-class Driver {
-  public:
-    Driver() : own_folder_(PointDriverAtDevices()) {
-        if (jz_scanner_initialize(&OnDriverEvent, nullptr) != JZ_SCANNER_OK) return;
-        char resource[128] = {};
-        if (jz_scanner_open(&handle_, kDeviceName, 0, nullptr, nullptr, nullptr, resource) !=
-            JZ_SCANNER_OK)
-            handle_ = nullptr;
-    }
-    ~Driver() {
-        if (handle_) jz_scanner_close(handle_, 1);
-        jz_scanner_uninitialize();
-        std::error_code ignored;
-        if (!own_folder_.empty()) std::filesystem::remove_all(own_folder_, ignored);
-    }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    // Scans `sheets` sheets; returns when each page arrived, nothing when the scan did not start.
-    std::vector<PageMark> Scan(int sheets, bool keep_first) {
-        if (!handle_) return {};
-        DriverEvents& e = Events();
-        {
-            std::lock_guard<std::mutex> guard(e.lock);
-            e.marks.clear();
-            e.finished = false;
-            e.keep_next_page = keep_first;
-        }
-        if (jz_scanner_start(handle_, nullptr, sheets) != JZ_SCANNER_OK) return {};
-        std::unique_lock<std::mutex> guard(e.lock);
-        e.changed.wait(guard, [&] { return e.finished; });
-        return e.marks;
-    }
-
-  private:
-    std::string own_folder_;
-    SCANNERHANDLE handle_ = nullptr;
-};
-
-Driver& TheDriver() {
-    static Driver driver;
-    return driver;
-}
-
-const ScannedPage& Page() {
-    static const ScannedPage page = [] {
-        TheDriver().Scan(1, true);
-        std::lock_guard<std::mutex> guard(Events().lock);
-        return Events().kept;
-    }();
-    return page;
-}
+using bench::ScannedPage;
 
 struct ImageCloser {
     void operator()(JzImage image) const { JzBase_DestroyImage(image); }
@@ -192,7 +59,7 @@ std::string TempPath(const char* name) {
 }
 
 bool PageUsable(benchmark::State& state) {
-    const ScannedPage& page = Page();
+    const ScannedPage& page = bench::VirtualScannerPage();
     if (page.format == 1 && !page.rows.empty()) return true;
     state.SkipWithError("the virtual scanner delivered no colour page");
     return false;
@@ -209,7 +76,7 @@ double Median(std::vector<double> values) {
 void BM_DriverPage(benchmark::State& state) {
     std::vector<double> wall, cpu;
     for (auto _ : state) {
-        std::vector<PageMark> marks = TheDriver().Scan(kDriverPages, false);
+        std::vector<bench::PageMark> marks = bench::ScanSheets(kDriverPages);
         if (marks.size() < 2) {
             state.SkipWithError("the virtual scanner did not scan");
             return;
@@ -241,9 +108,9 @@ void BM_TurboJpegEncode(benchmark::State& state) {
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
     unsigned long size = 0;
     for (auto _ : state)
-        size = EncodeWithTurboJpeg(tj.get(), Page(), [](unsigned char* out, unsigned long) {
-            benchmark::DoNotOptimize(out);
-        });
+        size = EncodeWithTurboJpeg(
+            tj.get(), bench::VirtualScannerPage(),
+            [](unsigned char* out, unsigned long) { benchmark::DoNotOptimize(out); });
     state.counters["jpeg_bytes"] = double(size);
 }
 
@@ -274,17 +141,18 @@ void BM_TurboJpegEncodeFile(benchmark::State& state) {
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
     NewFiles files("tj_pages");
     for (auto _ : state) {
-        EncodeWithTurboJpeg(tj.get(), Page(), [&](unsigned char* out, unsigned long size) {
-            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(files.Next().c_str(), "wb"),
-                                                       std::fclose);
-            if (file) std::fwrite(out, 1, size, file.get());
-        });
+        EncodeWithTurboJpeg(tj.get(), bench::VirtualScannerPage(),
+                            [&](unsigned char* out, unsigned long size) {
+                                std::unique_ptr<FILE, int (*)(FILE*)> file(
+                                    std::fopen(files.Next().c_str(), "wb"), std::fclose);
+                                if (file) std::fwrite(out, 1, size, file.get());
+                            });
     }
 }
 
 void BM_JzImgFmtSaveJpegFile(benchmark::State& state) {
     if (!PageUsable(state)) return;
-    Image image = PageImage(Page());
+    Image image = PageImage(bench::VirtualScannerPage());
     JzSaveOptions options{kQuality, 0, kQuality};
     NewFiles files("ours_pages");
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include "JzBase.h"
 #include "JzImgFmt.h"
@@ -32,6 +33,31 @@ bool Promote(const std::string& staging, const std::string& path) {
     if (std::rename(staging.c_str(), path.c_str()) == 0) return true;
     std::remove(staging.c_str());
     return false;
+}
+
+struct BufferCloser {
+    void operator()(JzBuffer buffer) const { JzBase_DestroyBuffer(buffer); }
+};
+using Buffer = std::unique_ptr<JzBufferObj, BufferCloser>;
+
+// The image as the JPEG the folders store and the receivers get (quality 80);
+// null when it cannot be coded.
+Buffer CodeJpeg(JzImage image) {
+    JzBuffer buffer = nullptr;
+    if (JzImgFmt_SaveJpegImageToBuffer(image, nullptr, &buffer) != 0) return nullptr;
+    return Buffer(buffer);
+}
+
+// The prefix and the Base64 are written into one string: a page's URL runs to
+// megabytes, and every extra copy of it is a copy of the whole page.
+std::string JpegDataUrl(const void* jpeg, size_t size) {
+    size_t needed = 0;
+    JzBase_Base64Encode(jpeg, size, nullptr, &needed);
+    const size_t prefix = sizeof kJpegPrefix - 1;
+    std::string url(prefix + needed, '\0');
+    std::memcpy(url.data(), kJpegPrefix, prefix);
+    if (JzBase_Base64Encode(jpeg, size, url.data() + prefix, &needed) != 0) url.resize(prefix);
+    return url;
 }
 
 }  // namespace
@@ -79,6 +105,19 @@ std::string NextImageName(const ImageList& list, const std::string& ext) {
     return std::to_string(largest + 1) + "." + ext;
 }
 
+int SaveJpegPage(JzImage image, const std::string& folder, const std::string& name,
+                 std::string* data_url) {
+    if (folder.empty() || !IsSinglePathComponent(name)) return -1;
+    const Buffer jpeg = CodeJpeg(image);
+    if (!jpeg) return -1;
+    JzBase_CreateDir(folder.c_str());
+    const uint8_t* bytes = JzBase_GetBufferData(jpeg.get());
+    const size_t size = JzBase_GetBufferSize(jpeg.get());
+    if (WritePageBytes(folder + name, bytes, size) != 0) return -1;
+    *data_url = JpegDataUrl(bytes, size);
+    return 0;
+}
+
 int SavePage(JzImage image, const std::string& folder, const std::string& name) {
     if (folder.empty() || !IsSinglePathComponent(name)) return -1;
     JzBase_CreateDir(folder.c_str());
@@ -117,29 +156,23 @@ std::string Base64(const void* data, size_t size) {
     JzBase_Base64Encode(data, size, nullptr, &needed);
     std::string text(needed, '\0');
     if (needed > 0 && JzBase_Base64Encode(data, size, text.data(), &needed) != 0) return {};
-    text.resize(needed);
     return text;
 }
 
 std::string JpegDataUrl(JzImage image) {
-    JzBuffer buffer = nullptr;
-    if (JzImgFmt_SaveJpegImageToBuffer(image, nullptr, &buffer) != 0) return kJpegPrefix;
-    std::string url =
-        kJpegPrefix + Base64(JzBase_GetBufferData(buffer), JzBase_GetBufferSize(buffer));
-    JzBase_DestroyBuffer(buffer);
-    return url;
-}
-
-std::string JpegDataUrlFromBytes(const std::vector<unsigned char>& jpeg) {
-    return kJpegPrefix + Base64(jpeg.data(), jpeg.size());
+    const Buffer jpeg = CodeJpeg(image);
+    if (!jpeg) return kJpegPrefix;
+    return JpegDataUrl(JzBase_GetBufferData(jpeg.get()), JzBase_GetBufferSize(jpeg.get()));
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
     bytes->clear();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return false;
+    bytes->resize(static_cast<size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size));
 }
 
 }  // namespace ver_1

@@ -31,6 +31,10 @@ std::string NextImageName(const ImageList& list, const std::string& ext);
 // name only when the whole write succeeded, so a failed write never leaves a
 // broken page or destroys the one it replaces. Creates the folder. 0 or -1.
 int SavePage(JzImage image, const std::string& folder, const std::string& name);
+// Saves a page as JPEG the same way and gives the data URL of the very bytes
+// written, so the page is coded once. 0, or -1 with nothing written.
+int SaveJpegPage(JzImage image, const std::string& folder, const std::string& name,
+                 std::string* data_url);
 // Writes bytes the same way (folder not created). 0 or -1.
 int WritePageBytes(const std::string& path, const void* data, size_t size);
 // A page of the folder as RGB; null when the name is no single component or
@@ -39,8 +43,6 @@ JzImage LoadPage(const std::string& folder, const std::string& name);
 
 // "data:image/jpeg;base64," + the image as JPEG; only the prefix when coding fails.
 std::string JpegDataUrl(JzImage image);
-// The same prefix + the Base64 of bytes that already are a JPEG file.
-std::string JpegDataUrlFromBytes(const std::vector<unsigned char>& jpeg);
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes);
 std::string Base64(const void* data, size_t size);

@@ -1,7 +1,6 @@
 #include "v1/ScannedPage.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "JzBase.h"
 #include "device/SaneEvents.h"
@@ -26,7 +25,11 @@ int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredP
     ImageList list = ReadImageList(where.folder);
     out->name = NextImageName(list, where.format);
     out->path = where.folder + out->name;
-    if (SavePage(image, where.folder, out->name) != 0) {
+    // A stored JPEG already is the data URL's JPEG: the page is coded once.
+    const bool jpeg = where.format == "jpg" || where.format == "jpeg";
+    const int saved = jpeg ? SaveJpegPage(image, where.folder, out->name, &out->data_url)
+                           : SavePage(image, where.folder, out->name);
+    if (saved != 0) {
         JzBase_WriteInfo(8, "scanned page %s could not be saved", out->name.c_str());
         JzBase_DestroyImage(image);
         return -1;
@@ -36,11 +39,7 @@ int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredP
     list.insert(at, out->name);
     WriteImageList(where.folder, list);
 
-    // A stored JPEG already is the data URL's JPEG: no second encode.
-    std::vector<unsigned char> bytes;
-    const bool jpeg = where.format == "jpg" || where.format == "jpeg";
-    out->data_url =
-        jpeg && ReadWholeFile(out->path, &bytes) ? JpegDataUrlFromBytes(bytes) : JpegDataUrl(image);
+    if (!jpeg) out->data_url = JpegDataUrl(image);
     JzBase_DestroyImage(image);
     return 0;
 }

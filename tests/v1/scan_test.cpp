@@ -1,9 +1,83 @@
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "JzBase.h"
+#include "JzImgFmt.h"
 #include "legacy_fixture.h"
+#include "v1/ImageFolder.h"
+#include "v1/ScannedPage.h"
 
 namespace {
+
+// The bytes a data URL carries; empty when it is no Base64 JPEG URL.
+std::vector<unsigned char> DataUrlBytes(const std::string& url) {
+    const std::string prefix = "data:image/jpeg;base64,";
+    if (url.rfind(prefix, 0) != 0) return {};
+    const char* text = url.c_str() + prefix.size();
+    const size_t length = url.size() - prefix.size();
+    size_t size = 0;
+    if (JzBase_Base64Decode(text, length, nullptr, &size) != 0) return {};
+    std::vector<unsigned char> bytes(size);
+    if (JzBase_Base64Decode(text, length, bytes.data(), &size) != 0) return {};
+    return bytes;
+}
+
+// A JPEG page goes out as the very bytes stored; another stored format is
+// still announced as a JPEG of the same page. Grey pages are stored as colour.
+TEST_F(LegacyTest, StoredPageAndItsDataUrl) {
+    struct Case {
+        const char* format;
+        SANE_Frame frame;
+        int stored_format;
+        bool url_is_file;
+    } const cases[] = {
+        {"jpg", SANE_FRAME_RGB, JZ_FMT_JPG, true},
+        {"jpg", SANE_FRAME_GRAY, JZ_FMT_JPG, true},
+        {"png", SANE_FRAME_RGB, JZ_FMT_PNG, false},
+    };
+    constexpr int kWidth = 301, kHeight = 211;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.frame == SANE_FRAME_RGB ? " colour" : " grey"));
+        const int channels = c.frame == SANE_FRAME_RGB ? 3 : 1;
+        std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * channels);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 % 251);
+        sane_image page{};
+        page.header.format = c.frame;
+        page.header.last_frame = SANE_TRUE;
+        page.header.bytes_per_line = kWidth * channels;
+        page.header.pixels_per_line = kWidth;
+        page.header.lines = kHeight;
+        page.header.depth = 8;
+        page.data = rows.data();
+        const std::string folder =
+            root_ + "/documents/" + c.format + std::to_string(channels) + "/";
+        const ver_1::PagePlacement where{folder, c.format, "", false};
+
+        ver_1::StoredPage stored;
+        ASSERT_EQ(ver_1::StoreScannedPage(page, where, &stored), 0);
+        EXPECT_EQ(stored.name, std::string("1.") + c.format);
+        EXPECT_EQ(ver_1::ReadImageList(folder), ver_1::ImageList{stored.name});
+        int format = 0;
+        JzImageInfo info{};
+        ASSERT_EQ(JzImgFmt_GetImgFmtType(stored.path.c_str(), &format), 0);
+        EXPECT_EQ(format, c.stored_format);
+        ASSERT_EQ(JzImgFmt_LoadImage(stored.path.c_str(), 0, &info, 0, 0, nullptr), 0);
+        EXPECT_EQ(info.type, uint32_t{JZ_IMAGE_RGB});
+
+        const std::vector<unsigned char> sent = DataUrlBytes(stored.data_url);
+        std::vector<unsigned char> file;
+        ASSERT_TRUE(ver_1::ReadWholeFile(stored.path, &file));
+        ASSERT_GT(sent.size(), 2u);
+        EXPECT_EQ(sent[0], 0xFF);
+        EXPECT_EQ(sent[1], 0xD8);
+        EXPECT_EQ(sent == file, c.url_is_file);
+        const std::string sent_path = root_ + "/sent.jpg";
+        WriteText(sent_path, std::string(sent.begin(), sent.end()));
+        EXPECT_EQ(SizeOf(sent_path), std::make_pair(kWidth, kHeight));
+    }
+}
 
 TEST(ImageNameTest, NextNameFollowsTheLargestNumber) {
     EXPECT_EQ(ver_1::NextImageName({}, "jpg"), "1.jpg");
@@ -27,7 +101,9 @@ TEST_F(LegacyTest, ScannedPagesGoIntoTheDeviceFolderAndList) {
     EXPECT_EQ(std::count(folder.begin() + static_cast<long>(root_.size()) + 11, folder.end(), '/'),
               2);
     EXPECT_EQ(ver_1::ReadImageList(folder), pages);
-    EXPECT_EQ(image_urls_[0].rfind("data:image/jpeg;base64,/9j/", 0), 0u);
+    std::vector<unsigned char> stored;
+    ASSERT_TRUE(ver_1::ReadWholeFile(folder + "1.jpg", &stored));
+    EXPECT_EQ(DataUrlBytes(image_urls_[0]), stored);
     EXPECT_GT(SizeOf(folder + "1.jpg").first, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "codecs.h"
 
@@ -143,6 +144,30 @@ tjscalingfactor CoveringScale(int width, int height, const LoadRequest& request)
     return best;
 }
 
+// TurboJPEG starts an empty destination at 4 KiB and doubles it, copying
+// the whole JPEG so far each time: a page coding to 2 MB is copied about ten
+// times over into fresh memory. A destination of the worst-case size never
+// moves, and only the part written is ever touched. (A smaller buffer of our
+// own that TurboJPEG may grow is no answer: when the JPEG moves on, TurboJPEG
+// does not free the first buffer.) Sizes tjAlloc cannot take get no
+// destination, and TurboJPEG grows its own as before.
+struct Destination {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    int flags = 0;
+};
+
+Destination WorstCaseDestination(const JzImageInfo& info, int subsampling) {
+    const unsigned long worst =
+        tjBufSize(static_cast<int>(info.width), static_cast<int>(info.height), subsampling);
+    if (worst == static_cast<unsigned long>(-1) ||
+        worst > static_cast<unsigned long>(std::numeric_limits<int>::max()))
+        return {};
+    unsigned char* data = tjAlloc(static_cast<int>(worst));
+    if (!data) return {};
+    return Destination{data, worst, TJFLAG_NOREALLOC};
+}
+
 }  // namespace
 
 void TjFree::operator()(unsigned char* data) const { tjFree(data); }
@@ -196,13 +221,15 @@ bool EncodeJpeg(JzImage image, int quality, JpegBytes& out) {
         info = InfoOf(image);
     }
     bool rgb = info.type == JZ_IMAGE_RGB;
-    int flags = info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0;
-    unsigned char* coded = nullptr;
-    unsigned long size = 0;
+    int subsampling = rgb ? TJSAMP_420 : TJSAMP_GRAY;
+    Destination destination = WorstCaseDestination(info, subsampling);
+    int flags = destination.flags | (info.origin == JZ_ORIGIN_BOTTOM ? TJFLAG_BOTTOMUP : 0);
+    unsigned char* coded = destination.data;
+    unsigned long size = destination.size;
     int rc =
         tjCompress2(tj, DataOf(image), static_cast<int>(info.width), static_cast<int>(info.stride),
                     static_cast<int>(info.height), rgb ? TJPF_RGB : TJPF_GRAY, &coded, &size,
-                    rgb ? TJSAMP_420 : TJSAMP_GRAY, std::clamp(quality, 1, 100), flags);
+                    subsampling, std::clamp(quality, 1, 100), flags);
     out.data.reset(coded);
     out.size = size;
     if (rc != 0) return false;

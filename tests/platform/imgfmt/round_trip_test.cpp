@@ -158,6 +158,37 @@ TEST_F(LoadRequests, JpegBufferIsACompleteJpegFile) {
     EXPECT_LE(mean, 6.0) << "default quality 80 on a page of hard edges";
 }
 
+// Grey noise at quality 100 is about the largest JPEG a page can give; the
+// encoder's fixed destination must hold it whole.
+TEST_F(LoadRequests, NoiseAtQuality100CodesWhole) {
+    constexpr uint32_t kSide = 512;
+    JzImage raw = nullptr;
+    ASSERT_EQ(0, JzBase_CreateImage(kSide, kSide, RGB, JZ_ORIGIN_TOP, &raw));
+    Image noise(raw);
+    uint32_t state = 1;
+    for (uint32_t y = 0; y < kSide; ++y) {
+        uint8_t* row = Row(noise.get(), y);
+        for (uint32_t x = 0; x < kSide; ++x) {
+            state = state * 1103515245u + 12345u;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uint8_t>(state >> 24);
+        }
+    }
+    JzSaveOptions best{100, 0, 100};
+    JzBuffer buffer = nullptr;
+    ASSERT_EQ(0, JzImgFmt_SaveJpegImageToBuffer(noise.get(), &best, &buffer));
+    std::string path = PathOf("noise.jpg");
+    const size_t size = JzBase_GetBufferSize(buffer);
+    WriteFile(path, JzBase_GetBufferData(buffer), size);
+    JzBase_DestroyBuffer(buffer);
+    EXPECT_GT(size, size_t{kSide} * kSide * 3 / 4);
+
+    ASSERT_EQ(0, JzImgFmt_LoadImage(path.c_str(), JZ_FMT_JPG, nullptr, RGB, 1, &raw));
+    Image loaded(raw);
+    double mean = 0;
+    EXPECT_GE(MaxDifference(noise.get(), loaded.get(), &mean), 0);
+    EXPECT_LE(mean, 1.0) << "grey noise loses nothing to chroma subsampling at quality 100";
+}
+
 TEST_F(LoadRequests, UnknownResolutionIs200Dpi) {
     // A BMP with zero pixels-per-metre, as many tools write them.
     Image page = Synthetic(8, 8, GREY);
