@@ -46,23 +46,19 @@ void LegacyTest::SetUp() {
     char tmpl[] = "/tmp/v1testXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
-    for (const char* name : kSandboxEnv) {
-        const char* old = std::getenv(name);
-        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        unsetenv(name);
-    }
+    for (const char* name : kSandboxEnv) env_.Unset(name);
     for (const char* sub : {"config", "documents", "tmp"})
         std::filesystem::create_directories(root_ + "/" + sub);
-    setenv("SCANHOST_CONFIG_DIR", (root_ + "/config").c_str(), 1);
-    setenv("SCANHOST_DOCUMENTS_DIR", (root_ + "/documents").c_str(), 1);
-    setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    env_.Set("SCANHOST_CONFIG_DIR", root_ + "/config");
+    env_.Set("SCANHOST_DOCUMENTS_DIR", root_ + "/documents");
+    env_.Set("TMPDIR", root_ + "/tmp");
     JzBase_CreateMsgPump(&pump_);
     JzBase_QuitMsgPump(pump_);
 }
 
 void LegacyTest::Start() {
     WriteText(root_ + "/devices.json", kDevices);
-    setenv("SCANHOST_VSCANNER_DEVICES", (root_ + "/devices.json").c_str(), 1);
+    env_.Set("SCANHOST_VSCANNER_DEVICES", root_ + "/devices.json");
     manager_ = std::make_unique<ver_1::ManagerV1>(pump_, sane_);
     manager_->SetReceivers(this, this);
 }
@@ -71,12 +67,6 @@ void LegacyTest::TearDown() {
     if (manager_) manager_->SetReceivers(nullptr, nullptr);
     manager_.reset();
     JzBase_DestroyMsgPump(pump_);
-    for (const auto& [name, value] : saved_env_) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
     std::filesystem::remove_all(root_);
 }
 

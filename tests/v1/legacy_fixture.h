@@ -8,12 +8,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "device/SaneApi.h"
+#include "support/scoped_env.h"
 #include "v1/ManagerV1.h"
 
 // The linked backend, recording the string values set by option title.
@@ -85,7 +85,7 @@ class LegacyTest : public ::testing::Test,
     JzPump pump_ = nullptr;
     RecordingSane sane_;
     std::unique_ptr<ver_1::ManagerV1> manager_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    testsupport::ScopedEnv env_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

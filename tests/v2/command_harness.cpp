@@ -166,11 +166,7 @@ CommandHarness::CommandHarness() {
     folder_ = mkdtemp(templ.data()) ? templ : "";
     for (const char* sub : {"config", "documents", "tmp"})
         std::filesystem::create_directories(folder_ + "/" + sub);
-    for (const auto& [name, sub] : kSandboxEnv) {
-        const char* before = getenv(name);
-        saved_env_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
-        setenv(name, (folder_ + "/" + sub).c_str(), 1);
-    }
+    for (const auto& [name, sub] : kSandboxEnv) env_.Set(name, folder_ + "/" + sub);
     // Pump messages are dropped (a quit pump refuses posts): tests play the
     // service thread's part themselves, e.g. manager().OnScanFinished(manager().current_scan()).
     JzBase_CreateMsgPump(&pump_);
@@ -183,12 +179,6 @@ CommandHarness::~CommandHarness() {
     manager_->SetReceivers(nullptr, nullptr);
     manager_.reset();
     JzBase_DestroyMsgPump(pump_);
-    for (const auto& [name, value] : saved_env_) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }

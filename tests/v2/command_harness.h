@@ -4,12 +4,12 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "device/SaneApi.h"
+#include "support/scoped_env.h"
 #include "v2/Command.h"
 #include "v2/ManagerV2.h"
 
@@ -75,7 +75,7 @@ class CommandHarness : public ReplySink, public DeviceEventReceiver, public Scan
 
   private:
     std::string folder_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    testsupport::ScopedEnv env_;
     JzPump pump_ = nullptr;
     FakeSane sane_;
     std::unique_ptr<ManagerV2> manager_;
