@@ -43,14 +43,17 @@ ToolInputs::ToolInputs(const CommandContext& ctx) : form_(ctx.input.form) {
             }
             break;
         }
-        case InputForm::kIndex:
-            for (int index : Indexes(ctx)) {
+        case InputForm::kIndex: {
+            const std::vector<int> indexes = Indexes(ctx);
+            if (indexes.size() > kMaxToolIndexes) break;
+            for (int index : indexes) {
                 std::string path, err;
                 ctx.manager.SaveImageToFile(index, true, &path, &err);
                 paths_.push_back(path);
                 labels_.push_back(index);
             }
             break;
+        }
         case InputForm::kNone:
             break;
     }

@@ -4,12 +4,18 @@
 // in its place as an empty path, for the tool to leave out or refuse.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "v2/Command.h"
 
 namespace ver_2 {
+
+// Each index becomes a copy of a stored image, so a list of more indexes than
+// a batch could hold resolves to no inputs at all, which every tool refuses
+// as it refuses an empty list, before a single copy is made.
+constexpr size_t kMaxToolIndexes = 100000;
 
 class ToolInputs {
   public:

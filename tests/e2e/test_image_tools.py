@@ -369,6 +369,15 @@ def test_tools_take_batch_images_by_index(tools, scanhost):
     assert len(saved_rows(scanhost)) == 2
 
 
+@pytest.mark.parametrize("func", ["merge_image", "make_multi_image", "make_zip_file"])
+def test_index_lists_longer_than_a_batch_are_refused(tools, scanhost, func):
+    """Each index would become a copy of the image: refused before any is made."""
+    ws, make = tools
+    assert ws.command("insert_image", image_base64=data_url(make("r.png", (30, 20), RED)))["ret"] == 0
+    assert_failed(ws.command(func, image_index_list=[0] * 100001))
+    assert saved_rows(scanhost) == []
+
+
 # ---- watermark and decontamination -----------------------------------------
 
 def changed_box(before, after):
