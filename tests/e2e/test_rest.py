@@ -79,6 +79,8 @@ def test_get_devices_in_backend_order_and_empty_while_scanning(legacy_factory):
             if c.get("/WebScan/getDevices").data() == []:
                 break
         assert c.get("/WebScan/getDevices").data() == []
+        s.emit("scan", "{}")  # a second scan while one runs
+        assert s.wait_event("error") == ["error", "scan error"]
         assert c.call("POST", "/WebScan/getVersionInfo").data() == ""
         params = c.get("/WebScan/getParams").data()
         assert params["device"] is None and params["resolution"] == 200
