@@ -135,11 +135,13 @@ std::shared_ptr<ScanSession> Driver::Session(SCANNERHANDLE handle) {
 }
 
 void Driver::Arrived(const DeviceConfig& device) {
-    sink_.Device(JZ_SCANNER_EVENT_DEVICE_ARRIVED, device);
+    sink_.Device(JZ_SCANNER_EVENT_DEVICE_ARRIVED, device.name, device.vendor, device.model,
+                 device.type);
 }
 
 void Driver::Left(const DeviceConfig& device) {
-    sink_.Device(JZ_SCANNER_EVENT_DEVICE_LEFT, device);
+    sink_.Device(JZ_SCANNER_EVENT_DEVICE_LEFT, device.name, device.vendor, device.model,
+                 device.type);
 }
 
 }  // namespace vscanner

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "device_config.h"
 #include "driver_log.h"
 
 namespace vscanner {
@@ -39,12 +38,12 @@ int EventSink::Text(SCANNERHANDLE handle, int event, const std::string& text, un
     return Deliver(handle, event, const_cast<char*>(text.c_str()), &value);
 }
 
-int EventSink::Device(int event, const DeviceConfig& device) {
-    jz_scanner_device_event record{device.name.c_str(), device.vendor.c_str(), device.model.c_str(),
-                                   device.type.c_str()};
+int EventSink::Device(int event, const std::string& name, const std::string& vendor,
+                      const std::string& model, const std::string& type) {
+    jz_scanner_device_event record{name.c_str(), vendor.c_str(), model.c_str(), type.c_str()};
     unsigned int size = sizeof record;
     Log(1, "device %s: %s", event == JZ_SCANNER_EVENT_DEVICE_ARRIVED ? "arrived" : "left",
-        device.name.c_str());
+        name.c_str());
     return Deliver(nullptr, event, &record, &size);
 }
 

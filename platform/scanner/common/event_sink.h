@@ -12,8 +12,6 @@
 
 namespace vscanner {
 
-struct DeviceConfig;
-
 class EventSink {
   public:
     void SetCallback(jz_scanner_callback callback);
@@ -21,7 +19,9 @@ class EventSink {
     int Deliver(SCANNERHANDLE handle, int event, void* data, unsigned int* len, int unanswered = 0);
     // Text events; `flag` is what ERROR and SCAN_FINISHED carry behind len.
     int Text(SCANNERHANDLE handle, int event, const std::string& text, unsigned int flag = 0);
-    int Device(int event, const DeviceConfig& device);
+    // DEVICE_ARRIVED / DEVICE_LEFT with the device's texts.
+    int Device(int event, const std::string& name, const std::string& vendor,
+               const std::string& model, const std::string& type);
     // Whether the calling thread is inside a delivery: the host called back
     // into the driver from its callback, so waiting there for another
     // delivery would wait for itself.

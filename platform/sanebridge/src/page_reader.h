@@ -1,0 +1,33 @@
+// Reads one page from a started SANE device and assembles it into the image
+// the contract delivers: grey (8 bits, or 1 bit with 1 black) or RGB with 8
+// bits per sample. Three-pass colour (a red, a green and a blue frame, each
+// started on its own) is interleaved into one RGB image; 16-bit samples keep
+// their high byte; 1-bit colour becomes 0 or 255 per sample; a height SANE did
+// not know in advance (hand-held scanners) is what was read.
+#pragma once
+
+#include <sane/sane.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "system_sane.h"
+
+namespace sanebridge {
+
+struct Page {
+    int format = 0;  // 0 grey, 1 RGB
+    int depth = 8;
+    int width = 0;
+    int height = 0;
+    int bytes_per_line = 0;
+    std::vector<uint8_t> data;
+};
+
+// The first frame has been started. GOOD with the page, or the status that
+// ended it (CANCELLED once `stop` is set; EOF when a frame held no data).
+SANE_Status ReadPage(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop,
+                     Page& page);
+
+}  // namespace sanebridge
