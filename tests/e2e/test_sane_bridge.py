@@ -51,7 +51,13 @@ def scan_direct(config, *args):
     return Image.open(io.BytesIO(out))
 
 
+def eight_bit(image):
+    # 16-bit samples become their high byte, as the driver delivers them
+    return image.point(lambda v: v / 256).convert("L") if image.mode == "I" else image
+
+
 def same_pixels(a, b):
+    a, b = eight_bit(a), eight_bit(b)
     mode = "RGB" if "RGB" in (a.mode, b.mode) else "L"
     a, b = a.convert(mode), b.convert(mode)
     return a.size == b.size and a.tobytes() == b.tobytes()
@@ -127,8 +133,9 @@ def test_lists_the_test_devices_and_describes_their_options(bridged):
 
 
 @pytest.mark.parametrize("mode,depth,picture", [(COLOUR, 8, "Color pattern"),
-                                                (GREY, 8, "Grid"), (GREY, 1, "Grid")],
-                         ids=["colour", "grey", "line-art"])
+                                                (GREY, 8, "Grid"), (GREY, 1, "Grid"),
+                                                (GREY, 16, "Color pattern")],
+                         ids=["colour", "grey", "line-art", "grey-16-bit"])
 def test_pages_equal_scanimage_at_75_150_300_dpi(bridged, mode, depth, picture):
     host, config = bridged()
     with host.ws() as ws:
