@@ -231,7 +231,7 @@ int Bridge::Close(SCANNERHANDLE handle) {
     return JZ_SCANNER_OK;
 }
 
-std::shared_ptr<BridgeSession> Bridge::Session(SCANNERHANDLE handle) {
+std::shared_ptr<vscanner::ContractSession> Bridge::Session(SCANNERHANDLE handle) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = sessions_.find(handle);
     return found == sessions_.end() ? nullptr : found->second;
@@ -294,3 +294,9 @@ void Bridge::Rescan(bool reinit) {
 }
 
 }  // namespace sanebridge
+
+namespace vscanner {
+
+ContractDriver& TheDriver() { return sanebridge::Bridge::Instance(); }
+
+}  // namespace vscanner

@@ -21,22 +21,23 @@
 #include <vector>
 
 #include "bridge_session.h"
+#include "contract_driver.h"
 #include "device_list.h"
 #include "system_sane.h"
 
 namespace sanebridge {
 
-class Bridge {
+class Bridge : public vscanner::ContractDriver {
   public:
     static Bridge& Instance();
 
-    int Initialize(jz_scanner_callback callback);
-    int Uninitialize();
-    int Enumerate(jz_scanner_device* array, int* count, int local_only);
+    int Initialize(jz_scanner_callback callback) override;
+    int Uninitialize() override;
+    int Enumerate(jz_scanner_device* array, int* count, int local_only) override;
     int Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
-             const char* password, char* resource);
-    int Close(SCANNERHANDLE handle);
-    std::shared_ptr<BridgeSession> Session(SCANNERHANDLE handle);
+             const char* password, char* resource) override;
+    int Close(SCANNERHANDLE handle) override;
+    std::shared_ptr<vscanner::ContractSession> Session(SCANNERHANDLE handle) override;
 
   private:
     bool ListDevices(bool local_only, std::vector<BridgeDevice>& devices);

@@ -51,14 +51,7 @@ int BridgeSession::GetParameter(int option, char* buffer, unsigned int* len) {
     }
     std::string json;
     if (!options_.Json(option, json)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    unsigned int needed = static_cast<unsigned int>(json.size() + 1);
-    if (!buffer || *len < needed) {
-        *len = needed;
-        return JZ_SCANNER_ERR_INSUFFICIENT_MEMORY;
-    }
-    std::memcpy(buffer, json.c_str(), needed);
-    *len = needed;
-    return JZ_SCANNER_OK;
+    return vscanner::CopyOptionJson(json, buffer, len);
 }
 
 int BridgeSession::SetParameter(int option, void* value, unsigned int len) {

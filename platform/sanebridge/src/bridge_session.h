@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "contract_driver.h"
 #include "device_list.h"
 #include "device_options.h"
 #include "scanner.h"
@@ -28,22 +29,23 @@
 
 namespace sanebridge {
 
-class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
+class BridgeSession : public std::enable_shared_from_this<BridgeSession>,
+                      public vscanner::ContractSession {
   public:
     // The caller holds the SANE gate.
     BridgeSession(SCANNERHANDLE handle, std::string name, const SaneCalls& calls, SANE_Handle sane);
-    ~BridgeSession();
+    ~BridgeSession() override;
 
     const std::string& Name() const { return name_; }
     bool Scanning();
 
-    int GetParameter(int option, char* buffer, unsigned int* len);
-    int SetParameter(int option, void* value, unsigned int len);
-    int Start(int count);
-    int Stop();
-    int GetImageInfo(void* params, unsigned int size);
-    int ReadImageData(void* buffer, unsigned int* len);
-    int Control(unsigned int code, void* data, unsigned int* len);
+    int GetParameter(int option, char* buffer, unsigned int* len) override;
+    int SetParameter(int option, void* value, unsigned int len) override;
+    int Start(int count) override;
+    int Stop() override;
+    int GetImageInfo(void* params, unsigned int size) override;
+    int ReadImageData(void* buffer, unsigned int* len) override;
+    int Control(unsigned int code, void* data, unsigned int* len) override;
     // Stops and joins any scan, then closes the SANE device.
     void Shutdown();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "contract_driver.h"
 #include "driver_log.h"
 #include "jzutil/JsonPtr.h"
 #include "scanner.h"
@@ -295,13 +296,7 @@ int DeviceOptions::SetSane(const Entry& entry, void* value, unsigned int len) {
                 int32_t whole = 0;
                 std::memcpy(&whole, value, sizeof whole);
                 real = whole;
-            } else if (value && len == sizeof(double)) {
-                std::memcpy(&real, value, sizeof real);
-            } else if (value && len == sizeof(float)) {
-                float single = 0;
-                std::memcpy(&single, value, sizeof single);
-                real = single;
-            } else {
+            } else if (!vscanner::ReadReal(value, len, real)) {
                 return JZ_SCANNER_ERR_INVALID_PARAMETER;
             }
             if (!std::isfinite(real) || std::fabs(real) >= 32768)

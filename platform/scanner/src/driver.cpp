@@ -33,6 +33,8 @@ Driver& Driver::Instance() {
     return *driver;
 }
 
+ContractDriver& TheDriver() { return Driver::Instance(); }
+
 int Driver::Initialize(jz_scanner_callback callback) {
     Uninitialize();
     sink_.SetCallback(callback);
@@ -128,7 +130,7 @@ int Driver::Close(SCANNERHANDLE handle) {
     return JZ_SCANNER_OK;
 }
 
-std::shared_ptr<ScanSession> Driver::Session(SCANNERHANDLE handle) {
+std::shared_ptr<ContractSession> Driver::Session(SCANNERHANDLE handle) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = sessions_.find(handle);
     return found == sessions_.end() ? nullptr : found->second;

@@ -11,24 +11,24 @@
 #include <thread>
 #include <vector>
 
+#include "contract_driver.h"
 #include "control_channel.h"
 #include "event_sink.h"
 #include "scan_session.h"
 
 namespace vscanner {
 
-class Driver : public DeviceEvents {
+class Driver : public DeviceEvents, public ContractDriver {
   public:
     static Driver& Instance();
 
-    int Initialize(jz_scanner_callback callback);
-    int Uninitialize();
-    int Enumerate(jz_scanner_device* array, int* count, int local_only);
+    int Initialize(jz_scanner_callback callback) override;
+    int Uninitialize() override;
+    int Enumerate(jz_scanner_device* array, int* count, int local_only) override;
     int Open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
-             const char* password, char* resource);
-    int Close(SCANNERHANDLE handle);
-    // The session of a handle, or null for unknown handles.
-    std::shared_ptr<ScanSession> Session(SCANNERHANDLE handle);
+             const char* password, char* resource) override;
+    int Close(SCANNERHANDLE handle) override;
+    std::shared_ptr<ContractSession> Session(SCANNERHANDLE handle) override;
 
     void Arrived(const DeviceConfig& device) override;
     void Left(const DeviceConfig& device) override;

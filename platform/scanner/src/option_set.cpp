@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "contract_driver.h"
 #include "driver_log.h"
 #include "json.h"
 #include "paper_sizes.h"
@@ -153,15 +154,7 @@ int OptionSet::Set(int n, void* value, unsigned int len) {
             return SetValue(index, *static_cast<const uint8_t*>(value) != 0);
         case OptionType::Float: {
             double real = 0;
-            if (value && len == sizeof(double)) {
-                std::memcpy(&real, value, sizeof real);
-            } else if (value && len == sizeof(float)) {
-                float single = 0;
-                std::memcpy(&single, value, sizeof single);
-                real = single;
-            } else {
-                return JZ_SCANNER_ERR_INVALID_PARAMETER;
-            }
+            if (!ReadReal(value, len, real)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
             if (!std::isfinite(real) || real < def.min || real > def.max)
                 return JZ_SCANNER_ERR_OUT_OF_RANGE;
             return SetValue(index, real);

@@ -70,14 +70,7 @@ int ScanSession::GetParameter(int option, char* buffer, unsigned int* len) {
     }
     std::string json;
     if (!options_.Json(option, json)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    unsigned int needed = static_cast<unsigned int>(json.size() + 1);
-    if (!buffer || *len < needed) {
-        *len = needed;
-        return JZ_SCANNER_ERR_INSUFFICIENT_MEMORY;
-    }
-    std::memcpy(buffer, json.c_str(), needed);
-    *len = needed;
-    return JZ_SCANNER_OK;
+    return CopyOptionJson(json, buffer, len);
 }
 
 int ScanSession::SetParameter(int option, void* value, unsigned int len) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "contract_driver.h"
 #include "device_controls.h"
 #include "device_registry.h"
 #include "event_sink.h"
@@ -30,21 +31,21 @@
 
 namespace vscanner {
 
-class ScanSession : public std::enable_shared_from_this<ScanSession> {
+class ScanSession : public std::enable_shared_from_this<ScanSession>, public ContractSession {
   public:
     ScanSession(SCANNERHANDLE handle, PresentDevice device, EventSink& sink);
-    ~ScanSession();
+    ~ScanSession() override;
 
     const std::string& Name() const { return device_.config.name; }
     DeviceId Device() const { return device_.id; }
 
-    int GetParameter(int option, char* buffer, unsigned int* len);
-    int SetParameter(int option, void* value, unsigned int len);
-    int Start(int count);
-    int Stop();
-    int GetImageInfo(void* params, unsigned int size);
-    int ReadImageData(void* buffer, unsigned int* len);
-    int Control(unsigned int code, void* data, unsigned int* len);
+    int GetParameter(int option, char* buffer, unsigned int* len) override;
+    int SetParameter(int option, void* value, unsigned int len) override;
+    int Start(int count) override;
+    int Stop() override;
+    int GetImageInfo(void* params, unsigned int size) override;
+    int ReadImageData(void* buffer, unsigned int* len) override;
+    int Control(unsigned int code, void* data, unsigned int* len) override;
     // Stops a running scan and joins its thread. Called from that very thread
     // (the host closed the device from inside one of its events), it cannot
     // join itself and hands the thread back to be joined later.

@@ -1,14 +1,13 @@
-// The driver contract over the system's SANE. Each entry point only forwards
-// into the bridge; no exception leaves the library.
+// The exported driver contract of a driver library. Each entry point only
+// forwards into the library's driver; no exception leaves the library.
 #include <exception>
 
-#include "bridge.h"
+#include "contract_driver.h"
 #include "driver_log.h"
 #include "error_texts.h"
-#include "scanner.h"
 
-using sanebridge::Bridge;
-using sanebridge::BridgeSession;
+using vscanner::ContractSession;
+using vscanner::TheDriver;
 
 namespace {
 
@@ -26,7 +25,7 @@ int Guarded(Body body) {
 template <typename Call>
 int WithSession(SCANNERHANDLE handle, Call call) {
     return Guarded([&] {
-        std::shared_ptr<BridgeSession> session = Bridge::Instance().Session(handle);
+        std::shared_ptr<ContractSession> session = TheDriver().Session(handle);
         return session ? call(*session) : JZ_SCANNER_ERR_INVALID_PARAMETER;
     });
 }
@@ -42,55 +41,59 @@ int jz_scanner_set_sane_info(const char* backend_name, const char* version) {
 }
 
 int jz_scanner_initialize(jz_scanner_callback callback, void*) {
-    return Guarded([&] { return Bridge::Instance().Initialize(callback); });
+    return Guarded([&] { return TheDriver().Initialize(callback); });
 }
 
 int jz_scanner_uninitialize(void) {
-    return Guarded([] { return Bridge::Instance().Uninitialize(); });
+    return Guarded([] { return TheDriver().Uninitialize(); });
 }
 
 int jz_scanner_enum(jz_scanner_device* array, int* count, int local_only) {
-    return Guarded([&] { return Bridge::Instance().Enumerate(array, count, local_only); });
+    return Guarded([&] { return TheDriver().Enumerate(array, count, local_only); });
 }
 
 int jz_scanner_open(SCANNERHANDLE* handle, const char* name, int shared, const char* user,
                     const char* password, void*, char* resource) {
     return Guarded(
-        [&] { return Bridge::Instance().Open(handle, name, shared, user, password, resource); });
+        [&] { return TheDriver().Open(handle, name, shared, user, password, resource); });
 }
 
 int jz_scanner_close(SCANNERHANDLE handle, int) {
-    return Guarded([&] { return Bridge::Instance().Close(handle); });
+    return Guarded([&] { return TheDriver().Close(handle); });
 }
 
 int jz_scanner_get_parameter(SCANNERHANDLE handle, int option, char* buffer, unsigned int* len) {
-    return WithSession(handle,
-                       [&](BridgeSession& s) { return s.GetParameter(option, buffer, len); });
+    return WithSession(handle, [&](ContractSession& session) {
+        return session.GetParameter(option, buffer, len);
+    });
 }
 
 int jz_scanner_set_parameter(SCANNERHANDLE handle, int option, void* value, unsigned int len) {
-    return WithSession(handle,
-                       [&](BridgeSession& s) { return s.SetParameter(option, value, len); });
+    return WithSession(
+        handle, [&](ContractSession& session) { return session.SetParameter(option, value, len); });
 }
 
 int jz_scanner_start(SCANNERHANDLE handle, void*, int count) {
-    return WithSession(handle, [&](BridgeSession& s) { return s.Start(count); });
+    return WithSession(handle, [&](ContractSession& session) { return session.Start(count); });
 }
 
 int jz_scanner_stop(SCANNERHANDLE handle) {
-    return WithSession(handle, [](BridgeSession& s) { return s.Stop(); });
+    return WithSession(handle, [](ContractSession& session) { return session.Stop(); });
 }
 
 int jz_scanner_get_img_info(SCANNERHANDLE handle, void* params, unsigned int size) {
-    return WithSession(handle, [&](BridgeSession& s) { return s.GetImageInfo(params, size); });
+    return WithSession(
+        handle, [&](ContractSession& session) { return session.GetImageInfo(params, size); });
 }
 
 int jz_scanner_read_img_data(SCANNERHANDLE handle, void* buffer, unsigned int* len) {
-    return WithSession(handle, [&](BridgeSession& s) { return s.ReadImageData(buffer, len); });
+    return WithSession(
+        handle, [&](ContractSession& session) { return session.ReadImageData(buffer, len); });
 }
 
 int jz_scanner_control(SCANNERHANDLE handle, unsigned int code, void* data, unsigned int* len) {
-    return WithSession(handle, [&](BridgeSession& s) { return s.Control(code, data, len); });
+    return WithSession(handle,
+                       [&](ContractSession& session) { return session.Control(code, data, len); });
 }
 
 const char* jz_scanner_err_name(int code) { return vscanner::ErrorName(code); }
