@@ -107,8 +107,11 @@ def bridged(scanhost_factory, tmp_path):
     return make
 
 
-def test_lists_the_test_devices_and_describes_their_options(bridged):
-    host, _ = bridged()
+def test_lists_the_test_devices_and_describes_their_options(scanhost_factory, tmp_path):
+    # chosen by config.ini this time, the others choose by the environment
+    config = sane_config(tmp_path, ["test"])
+    host = scanhost_factory(config={"driver": {"library": "sane"}},
+                            env={"SANE_CONFIG_DIR": str(config)})
     with host.ws() as ws:
         assert ws.command("init_device")["ret"] == 0
         arrived = {ws.wait_event("device_arrive")["device_name"] for _ in range(2)}

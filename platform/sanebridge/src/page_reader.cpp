@@ -11,7 +11,7 @@ constexpr SANE_Int kReadChunk = 1 << 20;
 
 struct Frame {
     SANE_Parameters params{};
-    std::vector<uint8_t> data;
+    PixelBuffer data;
 };
 
 SANE_Status ReadFrame(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop,

@@ -10,11 +10,33 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "system_sane.h"
 
 namespace sanebridge {
+
+// Leaves new elements uninitialised: a page buffer is filled by the reads
+// right after it grows, and clearing megabytes first would cost a pass.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct Page {
     int format = 0;  // 0 grey, 1 RGB
@@ -22,7 +44,7 @@ struct Page {
     int width = 0;
     int height = 0;
     int bytes_per_line = 0;
-    std::vector<uint8_t> data;
+    PixelBuffer data;
 };
 
 // The first frame has been started. GOOD with the page, or the status that
