@@ -146,6 +146,8 @@ void BridgeSession::Run(int count, bool feeder) {
     Events().Text(handle_, JZ_SCANNER_EVENT_WORKING, kWorking);
     int pages = 0;
     int fault = JZ_SCANNER_OK;
+    PageReader reader(calls_, sane_, stop_);
+    Page page;
     while (!stop_) {
         SANE_Status status;
         {
@@ -155,8 +157,7 @@ void BridgeSession::Run(int count, bool feeder) {
         // An empty feeder after the first page is the end of the batch.
         if (status == SANE_STATUS_NO_DOCS && pages > 0) break;
         if (status == SANE_STATUS_GOOD) {
-            Page page;
-            status = ReadPage(calls_, sane_, stop_, page);
+            status = reader.Read(page);
             if (status == SANE_STATUS_GOOD) {
                 ++pages;
                 Publish(page);

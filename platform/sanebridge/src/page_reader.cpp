@@ -9,38 +9,7 @@ namespace {
 
 constexpr SANE_Int kReadChunk = 1 << 20;
 
-struct Frame {
-    SANE_Parameters params{};
-    PixelBuffer data;
-};
-
-SANE_Status ReadFrame(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop,
-                      Frame& frame) {
-    {
-        SaneGate gate(calls);
-        SANE_Status status = calls.get_parameters(handle, &frame.params);
-        if (status != SANE_STATUS_GOOD) return status;
-    }
-    const SANE_Parameters& p = frame.params;
-    if (p.bytes_per_line <= 0) return SANE_STATUS_INVAL;
-    frame.data.resize(p.lines > 0 ? static_cast<size_t>(p.lines) * p.bytes_per_line : kReadChunk);
-    size_t used = 0;
-    for (;;) {
-        if (stop) return SANE_STATUS_CANCELLED;
-        if (used == frame.data.size()) frame.data.resize(used + kReadChunk);
-        const SANE_Int want =
-            static_cast<SANE_Int>(std::min<size_t>(kReadChunk, frame.data.size() - used));
-        SANE_Int got = 0;
-        SANE_Status status = calls.read(handle, frame.data.data() + used, want, &got);
-        used += static_cast<size_t>(std::max<SANE_Int>(got, 0));
-        if (status == SANE_STATUS_EOF) break;
-        if (status != SANE_STATUS_GOOD) return status;
-    }
-    // Whole lines only: a backend may end with a short one.
-    used -= used % static_cast<size_t>(p.bytes_per_line);
-    frame.data.resize(used);
-    return used ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
-}
+using Frame = PageReader::Frame;
 
 int Lines(const Frame& frame) {
     return static_cast<int>(frame.data.size() / static_cast<size_t>(frame.params.bytes_per_line));
@@ -65,7 +34,7 @@ void FromSingleFrame(Frame& frame, Page& page) {
     if (p.depth == 8 || (p.depth == 1 && page.format == 0)) {
         page.depth = p.depth;
         page.bytes_per_line = p.bytes_per_line;
-        page.data = std::move(frame.data);
+        std::swap(page.data, frame.data);
         return;
     }
     const int channels = page.format ? 3 : 1;
@@ -100,14 +69,39 @@ void FromPlanes(const Frame* planes[3], Page& page) {
 
 }  // namespace
 
-SANE_Status ReadPage(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop,
-                     Page& page) {
-    Frame frames[3];
+SANE_Status PageReader::ReadFrame(Frame& frame) {
+    {
+        SaneGate gate(calls_);
+        SANE_Status status = calls_.get_parameters(handle_, &frame.params);
+        if (status != SANE_STATUS_GOOD) return status;
+    }
+    const SANE_Parameters& p = frame.params;
+    if (p.bytes_per_line <= 0) return SANE_STATUS_INVAL;
+    frame.data.resize(p.lines > 0 ? static_cast<size_t>(p.lines) * p.bytes_per_line : kReadChunk);
+    size_t used = 0;
+    for (;;) {
+        if (stop_) return SANE_STATUS_CANCELLED;
+        if (used == frame.data.size()) frame.data.resize(used + kReadChunk);
+        const SANE_Int want =
+            static_cast<SANE_Int>(std::min<size_t>(kReadChunk, frame.data.size() - used));
+        SANE_Int got = 0;
+        SANE_Status status = calls_.read(handle_, frame.data.data() + used, want, &got);
+        used += static_cast<size_t>(std::max<SANE_Int>(got, 0));
+        if (status == SANE_STATUS_EOF) break;
+        if (status != SANE_STATUS_GOOD) return status;
+    }
+    // Whole lines only: a backend may end with a short one.
+    used -= used % static_cast<size_t>(p.bytes_per_line);
+    frame.data.resize(used);
+    return used ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
+}
+
+SANE_Status PageReader::Read(Page& page) {
     const Frame* planes[3] = {};
     for (int n = 0;; ++n) {
-        Frame& frame = frames[std::min(n, 2)];
-        frame = Frame{};
-        SANE_Status status = ReadFrame(calls, handle, stop, frame);
+        Frame& frame = frames_[std::min(n, 2)];
+        frame.params = SANE_Parameters{};
+        SANE_Status status = ReadFrame(frame);
         if (status != SANE_STATUS_GOOD) return status;
         const SANE_Frame format = frame.params.format;
         if (format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB) {
@@ -117,9 +111,9 @@ SANE_Status ReadPage(const SaneCalls& calls, SANE_Handle handle, const std::atom
         if (format < SANE_FRAME_RED || format > SANE_FRAME_BLUE) return SANE_STATUS_UNSUPPORTED;
         planes[format - SANE_FRAME_RED] = &frame;
         if (frame.params.last_frame || n == 2) break;
-        if (stop) return SANE_STATUS_CANCELLED;
-        SaneGate gate(calls);
-        status = calls.start(handle);
+        if (stop_) return SANE_STATUS_CANCELLED;
+        SaneGate gate(calls_);
+        status = calls_.start(handle_);
         if (status != SANE_STATUS_GOOD) return status;
     }
     if (!planes[0] || !planes[1] || !planes[2]) return SANE_STATUS_IO_ERROR;

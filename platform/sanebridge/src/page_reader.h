@@ -47,9 +47,29 @@ struct Page {
     PixelBuffer data;
 };
 
-// The first frame has been started. GOOD with the page, or the status that
-// ended it (CANCELLED once `stop` is set; EOF when a frame held no data).
-SANE_Status ReadPage(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop,
-                     Page& page);
+// One scan's reader: its frame buffers and the page's serve page after page,
+// so a batch allocates (and the system maps) its memory once.
+class PageReader {
+  public:
+    PageReader(const SaneCalls& calls, SANE_Handle handle, const std::atomic<bool>& stop)
+        : calls_(calls), handle_(handle), stop_(stop) {}
+
+    // The first frame has been started. GOOD with the page, or the status
+    // that ended it (CANCELLED once `stop` is set; EOF when a frame held no data).
+    SANE_Status Read(Page& page);
+
+    struct Frame {
+        SANE_Parameters params{};
+        PixelBuffer data;
+    };
+
+  private:
+    SANE_Status ReadFrame(Frame& frame);
+
+    const SaneCalls& calls_;
+    const SANE_Handle handle_;
+    const std::atomic<bool>& stop_;
+    Frame frames_[3];
+};
 
 }  // namespace sanebridge
