@@ -1,6 +1,8 @@
 """The opt-in additions a client switches on per connection, through the real
 service: a client that never sends set_client_options gets the same bytes as
 always, also after another client had them on."""
+import time
+
 from conftest import DEFAULT_DEVICE
 
 # Failing and succeeding commands whose replies carry no changing values.
@@ -17,9 +19,22 @@ SEQUENCE = [
 ]
 
 
+def wait_device_listed(client):
+    # The device arrives on the driver's thread some time after init_device;
+    # opening before that would fail on some runs and not on others.
+    for _ in range(200):
+        reply = client.command("get_device_name_list")
+        if reply["ret"] == 0 and reply.get("device_name_list"):
+            return
+        time.sleep(0.05)
+    raise AssertionError("the device never arrived")
+
+
 def run_sequence(client):
     texts = []
     for command in SEQUENCE:
+        if command == {"func": "open_device"}:
+            wait_device_listed(client)
         client.send(command)
         while True:
             text = client.recv_text()
@@ -65,6 +80,7 @@ def test_page_details_name_number_side_size_and_resolution(scanhost_factory):
     host = scanhost_factory(devices=[dict(DEFAULT_DEVICE, paper=3)])
     with host.ws() as client:
         client.command("init_device")
+        wait_device_listed(client)
         assert client.command("open_device")["ret"] == 0
         client.command("set_device_param", device_param=[{"name": "分辨率", "value": 100}])
         assert client.command("set_client_options", page_details=True) == {
