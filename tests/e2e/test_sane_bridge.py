@@ -161,6 +161,17 @@ def test_three_pass_colour_is_assembled(bridged):
     assert pages[0].mode == "RGB" and same_pixels(pages[0], reference)
 
 
+def test_a_page_of_unknown_height_is_as_long_as_what_was_read(bridged):
+    host, config = bridged()
+    with host.ws() as ws:
+        open_test_device(ws)
+        _, pages = scan_pages(ws, **{"Hand-scanner simulation": True, PICTURE: "Grid",
+                                     "分辨率": 75})
+    reference = scan_direct(config, "--hand-scanner=yes", "--test-picture", "Grid",
+                            "--resolution", "75")
+    assert same_pixels(pages[0], reference)
+
+
 def test_feeder_gives_one_page_per_document_then_ends(bridged):
     host, _ = bridged()
     with host.ws() as ws:
