@@ -26,4 +26,5 @@ if [ "${SCANHOST_DRIVER:-virtual}" = sane ]; then
 else
   echo "virtual scanner control channel: $SCANHOST_VSCANNER_CONTROL"
 fi
+echo "scanning app: http://127.0.0.1:38999/ (the port of config2.ini [connect] port, if set)"
 exec "$dir/service/scanhost"

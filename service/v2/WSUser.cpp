@@ -10,6 +10,7 @@
 #include "core/net/HttpRequest.h"
 #include "core/net/RequestPolicy.h"
 #include "core/websocket/WebSocketFrames.h"
+#include "files/WebFolder.h"
 #include "jzutil/Text.h"
 #include "v2/CommandTable.h"
 #include "v2/Events.h"
@@ -81,6 +82,14 @@ bool WSUser::Handshake(const std::string& header) {
         JzBase_WriteInfo(8, "refused WebSocket handshake from %s:%u: %s", peer_address().c_str(),
                          peer_port(), refused.c_str());
         BeginClose(kForbiddenResponse, strlen(kForbiddenResponse), false);
+        return true;
+    }
+    if (!HasHeaderNoCase(request.headers, "Upgrade")) {
+        // A browser opening the service's address: the web app's files.
+        const std::string& folder = ws_server_->settings().web_folder;
+        std::string response =
+            WebFolderResponse(request, folder.empty() ? DefaultWebFolder() : folder);
+        BeginClose(response.data(), response.size(), false);
         return true;
     }
     std::string key = GetHeader(request.headers, "Sec-WebSocket-Key");

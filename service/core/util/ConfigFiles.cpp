@@ -41,6 +41,7 @@ ConnectSettings ReadConnectSettings() {
     s.host = ReadText(file, "host", s.host);
     s.allowed_origins = ReadText(file, "allowedOrigins", "");
     s.allowed_hosts = ReadText(file, "allowedHosts", "");
+    s.web_folder = ReadText(file, "webFolder", "");
     int mib = 256;
     JzBase_GetProfileInt(file.c_str(), "connect", "maxMessageMiB", 256, &mib);
     if (mib >= 1) s.max_message_bytes = static_cast<uint64_t>(mib) * 1024 * 1024;

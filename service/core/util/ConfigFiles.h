@@ -16,6 +16,8 @@ struct ConnectSettings {
     // Space-separated lists, "*" for any; empty means the loopback default.
     std::string allowed_origins;
     std::string allowed_hosts;
+    // The web app's folder, served on plain GET requests; empty: the installed one.
+    std::string web_folder;
     // Bound of one WebSocket frame or message, and of one request body.
     uint64_t max_message_bytes = 256ull * 1024 * 1024;
     ConnectionLimits limits;
