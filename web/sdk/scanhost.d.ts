@@ -100,6 +100,7 @@ export declare class DeviceSetting {
   type: 'string' | 'int' | 'double' | 'bool';
   value: string | number | boolean;
   readonly valueAlias: string | null;
+  aliasOf(value: string | number | boolean): string | null;
   constraint: { kind: 'list'; values: (string | number)[] } | { kind: 'range'; min: number; max: number } | null;
 }
 

@@ -194,7 +194,12 @@ export class DeviceSetting {
   }
 
   get valueAlias() {
-    return aliasOfValue(this.alias, this.value);
+    return this.aliasOf(this.value);
+  }
+
+  // The English alias of one of this setting's values, or null.
+  aliasOf(value) {
+    return aliasOfValue(this.alias, value);
   }
 }
 
