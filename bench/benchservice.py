@@ -12,15 +12,16 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_scanhost(build, tmp):
-    """(process, port, log path) once the service listens."""
+def start_scanhost(build, tmp, env=None):
+    """(process, port, log path) once the service listens. env: more variables
+    for the service (a virtual scanner's devices, for example)."""
     port = free_port()
     cfg = Path(tmp) / "config"
     cfg.mkdir()
     (cfg / "config2.ini").write_text(f"[connect]\nport={port}\n")
     log = cfg / "scanhost.log"
     env = dict(os.environ, SCANHOST_CONFIG_DIR=str(cfg), SCANHOST_DOCUMENTS_DIR=str(tmp),
-               TMPDIR=str(tmp))
+               TMPDIR=str(tmp), **(env or {}))
     proc = subprocess.Popen([str(Path(build) / "service" / "scanhost")], env=env,
                             stderr=subprocess.DEVNULL)
     deadline = time.time() + 10
