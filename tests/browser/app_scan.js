@@ -8,7 +8,7 @@
 const { runScenario } = require('./lib/launch');
 
 const [port, screenshot] = process.argv.slice(2);
-const appUrl = `http://127.0.0.1:${port}/`;
+const appUrl = `http://127.0.0.1:${port}/app/`;
 
 async function waitFor(page, condition, timeoutMs, arg) {
   try {
@@ -100,13 +100,22 @@ runScenario(async (browser) => {
     document.body.append(a);
   });
   await Promise.all([page.waitForNavigation(), page.click('#away')]);
+  // The next page's browser prefers Chinese: so does the interface.
   const second = await browser.newPage();
+  await second.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, 'languages', { get: () => ['zh-CN', 'zh'] });
+  });
   const started = Date.now();
   await second.goto(appUrl);
   await waitFor(second, () => window.scanApp.device && !window.scanApp.busy, 30000);
   await second.click('#scan');
   await waitFor(second, () => window.scanApp.scannedPages >= 2 && !window.scanApp.scanning, 60000);
-  result.secondPage = await second.evaluate(() => ({ status: window.scanApp.status, errors: window.scanApp.errors }));
+  result.secondPage = await second.evaluate(() => ({
+    status: window.scanApp.status,
+    errors: window.scanApp.errors,
+    scanButton: document.querySelector('#scan').textContent,
+    resolutionLabel: document.querySelector('#settings [name="resolution"]').previousElementSibling.textContent,
+  }));
   result.secondsToScan = (Date.now() - started) / 1000;
   return result;
 });

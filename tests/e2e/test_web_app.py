@@ -34,4 +34,6 @@ def test_the_app_scans_reorders_and_exports(scanhost_factory, tmp_path):
     assert re.search(r"^Pages:\s+4$", info, re.M), info
     assert screenshot.stat().st_size > 10000
 
-    assert not result["secondPage"]["errors"] and result["secondsToScan"] < 20, result
+    second = result["secondPage"]
+    assert not second["errors"] and result["secondsToScan"] < 20, result
+    assert (second["scanButton"], second["resolutionLabel"]) == ("扫描", "分辨率")

@@ -61,3 +61,6 @@ def test_the_host_check_holds_and_the_built_app_is_the_default(scanhost):
     assert request(scanhost, "GET", "/", {"Host": "evil.example"})[0] == 403
     status, headers, body = request(scanhost, "GET", "/sdk/scanhost.js")
     assert status == 200 and b"export class ScanhostClient" in body
+    # The service's address leads to the app.
+    status, headers, body = request(scanhost, "GET", "/")
+    assert status == 200 and b'url=app/' in body

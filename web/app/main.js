@@ -299,6 +299,7 @@ async function scan() {
       setStatus('scanning', t('scanning', { n: app.scannedPages }));
     }
     setStatus('connected', t('scanned', { n: app.scannedPages }));
+    app.scanInfos = session.infos.map((info) => info.info);
     // The device's own words on why the scan ended early (no paper, a jam, ...).
     if (session.failed) say(session.infos[session.infos.length - 1].info);
   } finally {
