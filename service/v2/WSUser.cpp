@@ -77,15 +77,19 @@ bool WSUser::Handshake(const std::string& header) {
     HttpRequest request;
     ParseRequest(header, &request);
     JzBase_WriteInfo(8, "%s", HeaderForLog(header).c_str());
-    std::string refused = CheckRequest(request, ws_server_->settings());
+    // A plain GET (no Upgrade) is a browser opening the service's address:
+    // the web app's files.
+    const bool upgrade = HasHeaderNoCase(request.headers, "Upgrade");
+    std::string refused = upgrade ? CheckRequest(request, ws_server_->settings())
+                                  : CheckHost(request, ws_server_->settings());
     if (!refused.empty()) {
-        JzBase_WriteInfo(8, "refused WebSocket handshake from %s:%u: %s", peer_address().c_str(),
+        JzBase_WriteInfo(8, "refused %s from %s:%u: %s",
+                         upgrade ? "WebSocket handshake" : "request", peer_address().c_str(),
                          peer_port(), refused.c_str());
         BeginClose(kForbiddenResponse, strlen(kForbiddenResponse), false);
         return true;
     }
-    if (!HasHeaderNoCase(request.headers, "Upgrade")) {
-        // A browser opening the service's address: the web app's files.
+    if (!upgrade) {
         const std::string& folder = ws_server_->settings().web_folder;
         std::string response =
             WebFolderResponse(request, folder.empty() ? DefaultWebFolder() : folder);

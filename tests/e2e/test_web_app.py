@@ -37,3 +37,11 @@ def test_the_app_scans_reorders_and_exports(scanhost_factory, tmp_path):
     second = result["secondPage"]
     assert not second["errors"] and result["secondsToScan"] < 20, result
     assert (second["scanButton"], second["resolutionLabel"]) == ("扫描", "分辨率")
+
+
+def test_a_page_from_a_refused_origin_is_told_so(scanhost_factory):
+    # The app's own origin (the service's address) is not on the list.
+    host = scanhost_factory(config={"connect": {"allowedOrigins": "https://app.example.com"}})
+    result = run_in_browser("app_refused.js", f"http://127.0.0.1:{host.port}/app/")
+    assert result == {"status": "refused", "text": "The scanning service does not accept this page."}
+    assert "refused WebSocket handshake" in host.log()

@@ -59,6 +59,8 @@ def test_nothing_outside_the_folder_and_nothing_but_regular_files(web_host, path
 
 def test_the_host_check_holds_and_the_built_app_is_the_default(scanhost):
     assert request(scanhost, "GET", "/", {"Host": "evil.example"})[0] == 403
+    # Files are no secret: a browser's module request from any page may have them.
+    assert request(scanhost, "GET", "/", {"Origin": "https://elsewhere.example"})[0] == 200
     status, headers, body = request(scanhost, "GET", "/sdk/scanhost.js")
     assert status == 200 and b"export class ScanhostClient" in body
     # The service's address leads to the app.

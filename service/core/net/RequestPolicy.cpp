@@ -95,6 +95,10 @@ std::string CheckRequest(const HttpRequest& request, const ConnectSettings& sett
         std::string origin = GetHeaderNoCase(request.headers, "Origin");
         if (!OriginAllowed(origin, settings.allowed_origins)) return "origin \"" + origin + "\"";
     }
+    return CheckHost(request, settings);
+}
+
+std::string CheckHost(const HttpRequest& request, const ConnectSettings& settings) {
     if (HasHeaderNoCase(request.headers, "Host")) {
         std::string host = GetHeaderNoCase(request.headers, "Host");
         if (!HostAllowed(host, settings.allowed_hosts)) return "host \"" + host + "\"";

@@ -20,6 +20,9 @@ bool HostAllowed(std::string_view host, std::string_view allowed);
 
 // Empty when the request may go on, else the reason it is refused.
 std::string CheckRequest(const HttpRequest& request, const ConnectSettings& settings);
+// The Host check alone: for the web app's files, which any page may fetch (a
+// browser's own module requests carry an Origin), but a rebound name may not.
+std::string CheckHost(const HttpRequest& request, const ConnectSettings& settings);
 
 // The response that refuses a request.
 extern const char kForbiddenResponse[];
