@@ -32,8 +32,9 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/scanhost.service DESTINATION ${SCA
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/config.ini DESTINATION ${SCANHOST_DATA_DIR})
 
-# Web files go below share/scanhost/, one folder each.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/sdk/ DESTINATION ${SCANHOST_DATA_DIR}/sdk)
+# The web app and the SDK: share/scanhost/web/, the folder the service serves
+# by default (found beside the executable's bin/).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/ DESTINATION ${SCANHOST_DATA_DIR}/web)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page and the changelog are installed compressed, with no

@@ -6,6 +6,7 @@ every packaged file.
 tests/package/run.sh runs this as root on a clean environment and purges the
 package afterwards whatever happens; the fixture purges too.
 """
+import http.client
 import os
 import signal
 import socket
@@ -75,7 +76,8 @@ def test_files_land_where_debian_expects_them(installed):
                  f"/usr/lib/{ARCH}/scanhost/libscanner.so",
                  f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so", "/etc/sane.d/dll.d/jzsane",
                  "/usr/lib/systemd/user/scanhost.service", "/usr/share/scanhost/config.ini",
-                 "/usr/share/scanhost/sdk/scanhost.js"):
+                 "/usr/share/scanhost/web/sdk/scanhost.js",
+                 "/usr/share/scanhost/web/app/index.html"):
         assert path in listed.splitlines(), path
     assert Path("/etc/sane.d/dll.d/jzsane").read_text().split() == ["jzsane"]
 
@@ -136,6 +138,11 @@ def test_scanhost_from_usr_bin_with_a_fresh_home_scans_a_page(installed, home):
             # the feeder holds 50 sheets; one page shows the whole path
             assert ws.command("stop_scan")["ret"] == 0
             ws.wait_event("scan_end", timeout=60)
+        # The service's address shows the installed web app.
+        web = http.client.HTTPConnection("127.0.0.1", 38999, timeout=10)
+        web.request("GET", "/app/")
+        assert web.getresponse().status == 200
+        web.close()
         maps = Path(f"/proc/{proc.pid}/maps").read_text()
         assert str(ROOT) not in maps, "a library was loaded from the checkout"
         assert f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so" in maps
