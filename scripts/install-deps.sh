@@ -13,7 +13,7 @@ packages=(
   libleptonica-dev libtesseract-dev tesseract-ocr-osd tesseract-ocr-eng tesseract-ocr-chi-sim
   tesseract-ocr
   libpoppler-cpp-dev libpango1.0-dev libcairo2-dev fonts-noto-cjk fonts-dejavu-core
-  libpugixml-dev libsane-dev
+  libpugixml-dev libsane-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pytest python3-pytest-timeout python3-websockets python3-pyftpdlib python3-pil

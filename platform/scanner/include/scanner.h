@@ -53,6 +53,7 @@ enum {
     JZ_SCANNER_EVENT_STATUS = 6,          // data: text
     JZ_SCANNER_EVENT_ERROR = 7,           // data: text; *len non-zero: flag
     JZ_SCANNER_EVENT_WORKING = 8,         // data: text
+    JZ_SCANNER_EVENT_SHEET_FED = 9,       // no data: one more sheet went through the feeder
     JZ_SCANNER_EVENT_IMAGE_OK = 10,       // data: jz_scanner_image
     JZ_SCANNER_EVENT_SCAN_FINISHED = 11,  // data: text; *len: flag (non-zero after a fault)
     JZ_SCANNER_EVENT_ABOUT_INFORMATION = 12,

@@ -187,6 +187,7 @@ int ScanSession::FeedSheets(const Scan& scan, bool events, int& sheets, int& ima
         if (fed == FeedResult::Empty) break;
         if (fed != FeedResult::Sheet) return FaultCode(fed);
         ++sheets;
+        if (events) sink_.Deliver(handle_, JZ_SCANNER_EVENT_SHEET_FED, nullptr, nullptr);
         for (ScanImage& image : ScanSheet(*source, sheets, scan.settings, scan.tones)) {
             if (stop_) break;
             ++images;

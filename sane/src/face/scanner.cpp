@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend_context.h"
+#include "dialog_library.h"
 #include "dispatch_table.h"
 #include "face_folders.h"
 #include "handle_fold.h"
@@ -44,7 +45,10 @@ scanner::scanner(uint32_t id)
     open();
 }
 
-scanner::~scanner() { dispatch_remove(this); }
+scanner::~scanner() {
+    dispatch_remove(this);
+    close_windows();
+}
 
 void scanner::open() {
     const std::string name = device_name_for_id(id_);
@@ -69,10 +73,13 @@ void scanner::open() {
     dispatch_add(handle_, this);
 }
 
-int scanner::handle_event(int event, void* data, unsigned int* /*len*/) {
+int scanner::handle_event(int event, void* data, unsigned int* len) {
     switch (event) {
         case SANE_EVENT_WORKING:
-            event_queue_.push(kEventWorking);
+            if (!post_progress(JZSANE_UI_POST_WORKING)) event_queue_.push(kEventWorking);
+            break;
+        case kEventSheet:
+            post_progress(JZSANE_UI_POST_SHEET);
             break;
         case SANE_EVENT_IMAGE_OK: {
             if (!data) break;
@@ -91,10 +98,17 @@ int scanner::handle_event(int event, void* data, unsigned int* /*len*/) {
             } else {
                 img->release();
             }
+            post_progress(JZSANE_UI_POST_IMAGE);
             break;
         }
         case SANE_EVENT_SCAN_FINISHED:
-            event_queue_.push(kEventFinished);
+            // The progress window shows the end and reports it itself.
+            if (post_progress(JZSANE_UI_POST_FINISHED, static_cast<const char*>(data),
+                              len && *len != 0)) {
+                finish_in_window_ = true;
+            } else {
+                event_queue_.push(kEventFinished);
+            }
             break;
         default:
             break;
@@ -116,6 +130,7 @@ int scanner::start() {
         result = sane_jzsane_start(handle_);
     }
     if (result == SANE_STATUS_GOOD) {
+        if (progress_window_ && !ui_->visible(progress_window_)) ui_->show(progress_window_);
         image_format_block block;
         unsigned int length = sizeof block;
         const bool read = sane_jzsane_io_control(handle_, JZ_SCANNER_CONTROL_GET_IMAGE_FORMAT,
@@ -128,6 +143,9 @@ int scanner::start() {
             layout_.format.format = kFormatBitmap;
         }
     }
+    if (result != SANE_STATUS_GOOD) {
+        post_progress(JZSANE_UI_POST_FINISHED, jz_scanner_err_description(result), 1);
+    }
     last_start_ = result;
     return driver_code_from_status(result);
 }
@@ -137,7 +155,10 @@ int scanner::stop() {
     return 0;
 }
 
-void scanner::step() { std::this_thread::sleep_for(kWaitStep); }
+void scanner::step() {
+    if (ui_) ui_->pump();
+    std::this_thread::sleep_for(kWaitStep);
+}
 
 bool scanner::peek_image(scan_img_params* params, uint64_t* size) {
     return img_queue_.peek([&](IScanImg* img) {
@@ -165,13 +186,92 @@ int scanner::release_converted(void* data, unsigned int length) {
     return sane_jzsane_io_control(handle_, JZ_SCANNER_CONTROL_FREE_CONVERTED, data, &length);
 }
 
-// Windows need the dialogs of a desktop session; without them the host is
+// Windows need the dialog library and a display; without them the host is
 // told that nothing was shown and the scan runs without progress display.
-bool scanner::show_settings(void* /*parent*/, bool /*flag*/, bool /*with_progress*/) {
-    return false;
+bool scanner::show_settings(void* parent, bool flag, bool with_progress) {
+    if (!device_open() || !(ui_ = dialog_library())) return false;
+    destroy_settings();
+    const jzsane_ui_settings_hooks hooks = {record_setting, clear_settings, this};
+    settings_window_ = ui_->create_settings(parent, &sane_api(), handle_, flag, name_.c_str(),
+                                            &hooks, window_event, this);
+    if (!settings_window_) return false;
+    if (with_progress) {
+        destroy_progress();
+        void* progress = ui_->create_progress(ui_->window_of(settings_window_), window_event, this);
+        std::lock_guard<std::mutex> lock(windows_lock_);
+        progress_window_ = progress;
+        progress_in_settings_ = true;
+    }
+    ui_->show(settings_window_);
+    return true;
 }
 
-bool scanner::show_progress(void* /*parent*/) { return false; }
+bool scanner::show_progress(void* parent) {
+    if (!(ui_ = dialog_library())) return false;
+    destroy_progress();
+    const bool in_settings = settings_window_ && ui_->visible(settings_window_);
+    void* progress = ui_->create_progress(in_settings ? ui_->window_of(settings_window_) : parent,
+                                          window_event, this);
+    if (!progress) return false;
+    {
+        std::lock_guard<std::mutex> lock(windows_lock_);
+        progress_window_ = progress;
+        progress_in_settings_ = in_settings;
+    }
+    ui_->show(progress);
+    return true;
+}
+
+void scanner::close_windows() {
+    destroy_progress();
+    destroy_settings();
+}
+
+void scanner::destroy_progress() {
+    void* progress = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(windows_lock_);
+        std::swap(progress, progress_window_);
+        progress_in_settings_ = false;
+    }
+    if (!progress) return;
+    ui_->destroy(progress);
+    // A window closed before it reported the end of the scan leaves that to the queue.
+    if (finish_in_window_.exchange(false)) event_queue_.push(kEventFinished);
+}
+
+void scanner::destroy_settings() {
+    if (!settings_window_) return;
+    // A progress window owned by the settings window goes first.
+    if (progress_in_settings_) destroy_progress();
+    ui_->destroy(settings_window_);
+    settings_window_ = nullptr;
+}
+
+bool scanner::post_progress(unsigned int message, const char* text, int flag) {
+    std::lock_guard<std::mutex> lock(windows_lock_);
+    return progress_window_ && ui_->post(progress_window_, message, text, flag);
+}
+
+void scanner::window_event(int event, void* dialog, void* param) {
+    auto* self = static_cast<scanner*>(param);
+    if (event == kEventFinished && dialog == self->progress_window_)
+        self->finish_in_window_ = false;
+    // After a failed start the progress window only showed why; its close ends it.
+    if (dialog == self->progress_window_ && self->last_start_ != SANE_STATUS_GOOD) {
+        self->destroy_progress();
+        return;
+    }
+    self->event_queue_.push(event);
+}
+
+void scanner::record_setting(void* param, int option, const void* value, unsigned int length) {
+    static_cast<scanner*>(param)->options_->settings().record(option, value, length);
+}
+
+void scanner::clear_settings(void* param) {
+    static_cast<scanner*>(param)->options_->settings().clear();
+}
 
 void scanner::set_header_mode(int mode) {
     if (mode < kHeaderInfoOnly || mode > kHeaderNone) return;

@@ -3,7 +3,8 @@
 //
 // Threads: the host calls the interface from one thread. handle_event runs on
 // the driver's threads (under the dispatch lock) and touches only the queues,
-// the page counter and the page layout, which has its own lock.
+// the page counter, the page layout (under its own lock) and the progress
+// window, which it only posts to (under the window lock).
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "device_options.h"
 #include "jzsane_face.h"
+#include "jzsane_ui.h"
 #include "refer.h"
 #include "safe_queue.h"
 #include "scanned_img.h"
@@ -74,7 +76,7 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     bool reserved_flag(int /*unused*/) override { return false; }
     bool show_settings(void* parent, bool flag, bool with_progress) override;
     bool show_progress(void* parent) override;
-    void close_windows() override {}
+    void close_windows() override;
     bool ready() override { return true; }
     void set_header_mode(int mode) override;
     void set_format_words(int compression, int fourth) override;
@@ -93,6 +95,15 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     void step() override;
     void stop_scan() override { stop(); }
 
+    // The windows' notifications, on the host thread.
+    static void window_event(int event, void* dialog, void* param);
+    static void record_setting(void* param, int option, const void* value, unsigned int length);
+    static void clear_settings(void* param);
+    void destroy_progress();
+    void destroy_settings();
+    // Posts to the progress window; false without one or when it cannot take the message.
+    bool post_progress(unsigned int message, const char* text = nullptr, int flag = 0);
+
     const uint32_t id_;
     SANE_Handle handle_ = nullptr;
     int open_result_ = kDeviceNotFound;
@@ -106,6 +117,13 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     std::unique_ptr<device_options> options_;
     safe_img_queue img_queue_;
     safe_queue<int32_t> event_queue_;
+    const jzsane_ui_functions* ui_ = nullptr;  // set at the first window
+    void* settings_window_ = nullptr;
+    std::mutex windows_lock_;
+    void* progress_window_ = nullptr;  // guarded by windows_lock_ against the event threads
+    bool progress_in_settings_ = false;
+    // The end of the scan went to the progress window, which has not reported it yet.
+    std::atomic<bool> finish_in_window_{false};
 };
 
 }  // namespace jzsane::face

@@ -71,6 +71,18 @@ void settings_store::record_default(int option, const SANE_Option_Descriptor& de
     cJSON_AddStringToObject(defaults_.get(), name.c_str(), value.c_str());
 }
 
+void settings_store::record(int option, const void* value, size_t length) {
+    const auto title = titles_.find(option);
+    if (title == titles_.end()) return;
+    const std::string name = title->second;
+    const std::string hex = hex_bytes(value, length);
+    if (!current_) current_.reset(cJSON_CreateObject());
+    cJSON_DeleteItemFromObjectCaseSensitive(current_.get(), name.c_str());
+    const cJSON* def = cJSON_GetObjectItemCaseSensitive(defaults_.get(), name.c_str());
+    if (cJSON_IsString(def) && hex == def->valuestring) return;
+    cJSON_AddStringToObject(current_.get(), name.c_str(), hex.c_str());
+}
+
 bool settings_store::decode(const std::string& text) {
     size_t size = 0;
     if (JzBase_Base64Decode(text.data(), text.size(), nullptr, &size) != 0) return false;

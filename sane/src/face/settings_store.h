@@ -23,6 +23,12 @@ class settings_store {
     // string option; an empty text is not recorded).
     void record_default(int option, const SANE_Option_Descriptor& descriptor,
                         const value_bytes& sane_default);
+    // A value the user set (a SANE word, or the text of a string option): kept
+    // when it differs from the default, else dropped. Options without a
+    // recorded default are not saved.
+    void record(int option, const void* value, size_t length);
+    // The defaults are back on the device: nothing differs from them.
+    void clear() { current_.reset(cJSON_CreateObject()); }
     // Replaces the current settings with the file's; a missing or undecodable
     // file leaves none.
     void load_file(const std::string& path);

@@ -5,6 +5,8 @@
 namespace jzsane::face {
 
 inline constexpr int kEventWorking = 8;
+// A sheet went through the feeder; only the progress window counts it.
+inline constexpr int kEventSheet = 9;
 inline constexpr int kEventFinished = 11;
 inline constexpr int kEventCancelScan = 4096;
 inline constexpr int kEventSettingsOk = 4097;

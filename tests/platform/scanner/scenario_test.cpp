@@ -48,7 +48,8 @@ TEST_P(ScenarioTest, EventSequenceAndImageSizes) {
     ASSERT_EQ(jz_scanner_start(handle, nullptr, -1), JZ_SCANNER_OK);
     ASSERT_TRUE(Recorder::Instance().WaitFor(JZ_SCANNER_EVENT_SCAN_FINISHED));
     const int I = JZ_SCANNER_EVENT_IMAGE_OK;
-    EXPECT_EQ(Codes(), (std::vector<int>{JZ_SCANNER_EVENT_WORKING, I, I, I, I, I, I,
+    const int S = JZ_SCANNER_EVENT_SHEET_FED;
+    EXPECT_EQ(Codes(), (std::vector<int>{JZ_SCANNER_EVENT_WORKING, S, I, I, S, I, I, S, I, I,
                                          JZ_SCANNER_EVENT_ERROR, JZ_SCANNER_EVENT_SCAN_FINISHED}));
     const int width = static_cast<int>(std::lround(105.0 * c.dpi / 25.4));
     const int height = static_cast<int>(std::lround(148.0 * c.dpi / 25.4));
