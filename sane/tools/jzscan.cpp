@@ -2,7 +2,11 @@
 // writes every page as a bitmap file.
 //
 //   jzscan --list
-//   jzscan --device VID:PID [--set TITLE=VALUE]... [--timeout SECONDS] [--out DIR]
+//   jzscan --device VID:PID [--set TITLE=VALUE]... [--timeout SECONDS] [--out DIR] [--dialog]
+//
+// --dialog shows the device's settings window first and scans once it is
+// confirmed, with the progress window; without a display it scans without
+// windows.
 //
 // TITLE is an option title the face binds to a slot (for example 分辨率,
 // 颜色模式, 扫描页面). One line per page goes to standard output; the exit
@@ -44,13 +48,14 @@ struct arguments {
     std::vector<std::pair<std::string, std::string>> settings;
     double timeout_seconds = 120;
     std::string out = ".";
+    bool dialog = false;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: jzscan --list\n"
                  "       jzscan --device VID:PID [--set TITLE=VALUE]... [--timeout SECONDS] "
-                 "[--out DIR]\n");
+                 "[--out DIR] [--dialog]\n");
     return 2;
 }
 
@@ -84,6 +89,8 @@ bool parse(int argc, char** argv, arguments& args) {
             if (*end || args.timeout_seconds < 0) return false;
         } else if (arg == "--out" && has_value) {
             args.out = argv[++i];
+        } else if (arg == "--dialog") {
+            args.dialog = true;
         } else {
             return false;
         }
@@ -220,6 +227,37 @@ int scan(ISaneInvoker& scanner, const arguments& args) {
     }
 }
 
+// With the progress window the wait for pages runs the windows, and the scan
+// ends when a wait comes back empty: the window reports the end only after
+// showing it, when every page has long been taken, and its cancel button
+// stops the scan.
+int scan_with_progress(ISaneInvoker& scanner, const arguments& args) {
+    const int started = scanner.start();
+    if (started != 0) {
+        std::printf("start failed: %d (%s)\n", started,
+                    sane_jzsane_strstatus(static_cast<SANE_Status>(started)));
+        return 1;
+    }
+    int pages = 0;
+    while (scanner.wait_images(-1) > 0) {
+        if (!save_pages(scanner, args.out, pages)) return 1;
+    }
+    std::printf("scan finished: %d pages\n", pages);
+    return 0;
+}
+
+// The settings window until the user confirms it, then the scan.
+int scan_with_dialogs(ISaneInvoker& scanner, const arguments& args) {
+    if (!scanner.show_settings(nullptr, false, false)) {
+        std::fprintf(stderr, "jzscan: no window can be shown; scanning without\n");
+        return scan(scanner, args);
+    }
+    // Its "确定" ends this wait and closes it.
+    scanner.wait_images(-1);
+    if (!scanner.show_progress(nullptr)) return scan(scanner, args);
+    return scan_with_progress(scanner, args);
+}
+
 int scan_device(const arguments& args) {
     ISaneInvoker* scanner = nullptr;
     const int opened = open_scanner(args.id, &scanner);
@@ -233,7 +271,8 @@ int scan_device(const arguments& args) {
     for (const auto& [title, value] : args.settings) {
         if (!apply_setting(*scanner, title, value)) result = 1;
     }
-    if (result == 0) result = scan(*scanner, args);
+    if (result == 0)
+        result = args.dialog ? scan_with_dialogs(*scanner, args) : scan(*scanner, args);
     scanner->release();
     return result;
 }
