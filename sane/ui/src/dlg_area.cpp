@@ -7,26 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "widgets.h"
+
 namespace jzsane::ui {
 namespace {
 
 constexpr double kHandleSize = 6;
 constexpr int kPreviewWidth = 220, kPreviewHeight = 280;
-
-GtkWidget* label(const char* text) {
-    GtkWidget* l = gtk_label_new(text);
-    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
-    return l;
-}
-
-GtkWidget* read_only(const char* name, const std::string& text) {
-    GtkWidget* e = gtk_entry_new();
-    gtk_widget_set_name(e, name);
-    gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
-    gtk_editable_set_editable(GTK_EDITABLE(e), FALSE);
-    gtk_widget_set_can_focus(e, FALSE);
-    return e;
-}
 
 }  // namespace
 
@@ -74,7 +61,7 @@ dlg_area::dlg_area(GtkWindow* owner, const device_port& port, const area_options
     gtk_grid_set_row_spacing(GTK_GRID(fields), 6);
     gtk_grid_set_column_spacing(GTK_GRID(fields), 8);
     gtk_container_set_border_width(GTK_CONTAINER(fields), 8);
-    gtk_grid_attach(GTK_GRID(fields), label("单位："), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(fields), field_label("单位："), 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(fields), unit_combo_, 1, 0, 1, 1);
     const char* names[] = {"area-left", "area-top", "area-width", "area-height"};
     const char* titles[] = {"左：", "上：", "宽：", "高："};
@@ -82,11 +69,10 @@ dlg_area::dlg_area(GtkWindow* owner, const device_port& port, const area_options
         edits_[i] = named(gtk_entry_new(), names[i]);
         gtk_entry_set_width_chars(GTK_ENTRY(edits_[i]), 10);
         g_signal_connect(edits_[i], "changed", G_CALLBACK(on_edit), this);
-        gtk_grid_attach(GTK_GRID(fields), label(titles[i]), 0, i + 1, 1, 1);
+        gtk_grid_attach(GTK_GRID(fields), field_label(titles[i]), 0, i + 1, 1, 1);
         gtk_grid_attach(GTK_GRID(fields), edits_[i], 1, i + 1, 1, 1);
     }
-    GtkWidget* restore = named(gtk_button_new_with_label("恢复区域"), "area-restore");
-    g_signal_connect(restore, "clicked", G_CALLBACK(on_restore), this);
+    GtkWidget* restore = named_button("恢复区域", "area-restore", G_CALLBACK(on_restore), this);
     gtk_grid_attach(GTK_GRID(fields), restore, 1, 5, 1, 1);
     GtkWidget* group = named(gtk_frame_new("区域设置"), "area-group");
     gtk_container_add(GTK_CONTAINER(group), fields);
@@ -94,22 +80,19 @@ dlg_area::dlg_area(GtkWindow* owner, const device_port& port, const area_options
     GtkWidget* info = named(gtk_grid_new(), "area-info");
     gtk_grid_set_row_spacing(GTK_GRID(info), 6);
     gtk_grid_set_column_spacing(GTK_GRID(info), 8);
-    gtk_grid_attach(GTK_GRID(info), label("纸张尺寸："), 0, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(info), read_only("area-paper", paper), 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(info), label("DPI（像素/英寸）："), 0, 1, 1, 1);
-    gtk_grid_attach(GTK_GRID(info), read_only("area-dpi", std::to_string(dpi_)), 1, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(info), field_label("纸张尺寸："), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(info), read_only_entry("area-paper", paper, 12), 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(info), field_label("DPI（像素/英寸）："), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(info), read_only_entry("area-dpi", std::to_string(dpi_), 12), 1, 1, 1,
+                    1);
 
     GtkWidget* side = named(gtk_box_new(GTK_ORIENTATION_VERTICAL, 8), "area-side");
     gtk_box_pack_start(GTK_BOX(side), info, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(side), group, FALSE, FALSE, 0);
 
     gtk_widget_set_size_request(preview_, kPreviewWidth, kPreviewHeight);
-    gtk_widget_add_events(
-        preview_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    g_signal_connect(preview_, "draw", G_CALLBACK(on_draw), this);
-    g_signal_connect(preview_, "button-press-event", G_CALLBACK(on_press), this);
-    g_signal_connect(preview_, "motion-notify-event", G_CALLBACK(on_motion), this);
-    g_signal_connect(preview_, "button-release-event", G_CALLBACK(on_release), this);
+    follow_pointer(preview_, this, G_CALLBACK(on_draw), G_CALLBACK(on_press), G_CALLBACK(on_motion),
+                   G_CALLBACK(on_release));
     GtkWidget* frame = named(gtk_frame_new(nullptr), "area-preview-frame");
     gtk_container_add(GTK_CONTAINER(frame), preview_);
 
@@ -117,21 +100,10 @@ dlg_area::dlg_area(GtkWindow* owner, const device_port& port, const area_options
     gtk_box_pack_start(GTK_BOX(top), frame, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(top), side, FALSE, FALSE, 0);
 
-    GtkWidget* ok = named(gtk_button_new_with_label("确定"), "area-ok");
-    GtkWidget* cancel = named(gtk_button_new_with_label("取消"), "area-cancel");
-    g_signal_connect(ok, "clicked", G_CALLBACK(on_ok), this);
-    g_signal_connect(cancel, "clicked", G_CALLBACK(on_cancel), this);
-    GtkWidget* buttons = named(gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL), "area-buttons");
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
-    gtk_box_set_spacing(GTK_BOX(buttons), 6);
-    gtk_container_add(GTK_CONTAINER(buttons), ok);
-    gtk_container_add(GTK_CONTAINER(buttons), cancel);
-
-    GtkWidget* body = named(gtk_box_new(GTK_ORIENTATION_VERTICAL, 8), "area-body");
-    gtk_container_set_border_width(GTK_CONTAINER(body), 8);
-    gtk_box_pack_start(GTK_BOX(body), top, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(body), buttons, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), body);
+    GtkWidget* buttons = button_row(
+        "area-buttons", {named_button("确定", "area-ok", G_CALLBACK(on_ok), this),
+                         named_button("取消", "area-cancel", G_CALLBACK(on_cancel), this)});
+    gtk_container_add(GTK_CONTAINER(window_), dialog_body("area-body", {top, buttons}));
     show_area();
 }
 

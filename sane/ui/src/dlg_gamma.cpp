@@ -6,17 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "widgets.h"
+
 namespace jzsane::ui {
 namespace {
 
 constexpr int kAreaSize = 256 + 2 * 12;
 constexpr double kPick = 6;
-
-GtkWidget* label(const char* text) {
-    GtkWidget* l = gtk_label_new(text);
-    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
-    return l;
-}
 
 }  // namespace
 
@@ -60,21 +56,16 @@ dlg_gamma::dlg_gamma(GtkWindow* owner, const device_port& port)
     GtkWidget* choices = named(gtk_grid_new(), "gamma-choices");
     gtk_grid_set_row_spacing(GTK_GRID(choices), 6);
     gtk_grid_set_column_spacing(GTK_GRID(choices), 8);
-    gtk_grid_attach(GTK_GRID(choices), label("色调方案："), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(choices), field_label("色调方案："), 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(choices), scheme_, 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(choices), label("颜色通道："), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(choices), field_label("颜色通道："), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(choices), channel_combo_, 1, 1, 1, 1);
-    GtkWidget* reset = named(gtk_button_new_with_label("初始化"), "gamma-reset");
-    g_signal_connect(reset, "clicked", G_CALLBACK(on_reset), this);
+    GtkWidget* reset = named_button("初始化", "gamma-reset", G_CALLBACK(on_reset), this);
     gtk_grid_attach(GTK_GRID(choices), reset, 2, 1, 1, 1);
 
     gtk_widget_set_size_request(area_, kAreaSize, kAreaSize);
-    gtk_widget_add_events(
-        area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    g_signal_connect(area_, "draw", G_CALLBACK(on_draw), this);
-    g_signal_connect(area_, "button-press-event", G_CALLBACK(on_press), this);
-    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(on_motion), this);
-    g_signal_connect(area_, "button-release-event", G_CALLBACK(on_release), this);
+    follow_pointer(area_, this, G_CALLBACK(on_draw), G_CALLBACK(on_press), G_CALLBACK(on_motion),
+                   G_CALLBACK(on_release));
     GtkWidget* frame = named(gtk_frame_new(nullptr), "gamma-curve-frame");
     gtk_widget_set_halign(frame, GTK_ALIGN_CENTER);
     gtk_container_add(GTK_CONTAINER(frame), area_);
@@ -83,27 +74,15 @@ dlg_gamma::dlg_gamma(GtkWindow* owner, const device_port& port)
     for (auto [text, edit] : {std::pair{"输入：", input_}, std::pair{"输出：", output_}}) {
         gtk_entry_set_width_chars(GTK_ENTRY(edit), 5);
         g_signal_connect(edit, "changed", G_CALLBACK(on_edit), this);
-        gtk_box_pack_start(GTK_BOX(point), label(text), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(point), field_label(text), FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(point), edit, FALSE, FALSE, 0);
     }
 
-    GtkWidget* ok = named(gtk_button_new_with_label("确定"), "gamma-ok");
-    GtkWidget* cancel = named(gtk_button_new_with_label("取消"), "gamma-cancel");
-    g_signal_connect(ok, "clicked", G_CALLBACK(on_ok), this);
-    g_signal_connect(cancel, "clicked", G_CALLBACK(on_cancel), this);
-    GtkWidget* buttons = named(gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL), "gamma-buttons");
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
-    gtk_box_set_spacing(GTK_BOX(buttons), 6);
-    gtk_container_add(GTK_CONTAINER(buttons), ok);
-    gtk_container_add(GTK_CONTAINER(buttons), cancel);
-
-    GtkWidget* body = named(gtk_box_new(GTK_ORIENTATION_VERTICAL, 8), "gamma-body");
-    gtk_container_set_border_width(GTK_CONTAINER(body), 8);
-    gtk_box_pack_start(GTK_BOX(body), choices, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(body), frame, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(body), point, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(body), buttons, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), body);
+    GtkWidget* buttons = button_row(
+        "gamma-buttons", {named_button("确定", "gamma-ok", G_CALLBACK(on_ok), this),
+                          named_button("取消", "gamma-cancel", G_CALLBACK(on_cancel), this)});
+    gtk_container_add(GTK_CONTAINER(window_),
+                      dialog_body("gamma-body", {choices, frame, point, buttons}));
     show_point();
 }
 

@@ -2,20 +2,12 @@
 
 #include <cstdio>
 
+#include "widgets.h"
+
 namespace jzsane::ui {
 namespace {
 
 constexpr guint kCloseDelayMs = 3000;
-
-GtkWidget* counter(const char* name) {
-    GtkWidget* e = gtk_entry_new();
-    gtk_widget_set_name(e, name);
-    gtk_entry_set_text(GTK_ENTRY(e), "0");
-    gtk_entry_set_width_chars(GTK_ENTRY(e), 8);
-    gtk_editable_set_editable(GTK_EDITABLE(e), FALSE);
-    gtk_widget_set_can_focus(e, FALSE);
-    return e;
-}
 
 void show_count(GtkWidget* edit, unsigned int count) {
     char text[16];
@@ -37,8 +29,8 @@ dlg_indicator::dlg_indicator(GtkWindow* owner, jzsane_ui_notify notify, void* pa
     : dlg_base(owner, notify, param),
       link_(std::make_shared<link>(link{this})),
       counters_(named(gtk_grid_new(), "progress-counters")),
-      sheets_edit_(counter("progress-sheets")),
-      images_edit_(counter("progress-images")),
+      sheets_edit_(read_only_entry("progress-sheets", "0", 8)),
+      images_edit_(read_only_entry("progress-images", "0", 8)),
       message_(named(gtk_label_new(""), "progress-message")),
       button_(named(gtk_button_new_with_label("取消扫描"), "progress-cancel")) {
     gtk_widget_set_name(window_, "dlg_indicator");

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "widgets.h"
+
 namespace jzsane::ui {
 namespace {
 
@@ -20,12 +22,6 @@ constexpr double kFixedScale = 100.0;
 
 std::string widget_name(int option, const char* suffix = "") {
     return "option-" + std::to_string(option) + suffix;
-}
-
-GtkWidget* label_for(const char* text) {
-    GtkWidget* label = gtk_label_new(text);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    return label;
 }
 
 }  // namespace
@@ -157,7 +153,7 @@ dlg_page::control& dlg_page::make(int option, const SANE_Option_Descriptor& d) {
         gtk_widget_set_halign(c.main, GTK_ALIGN_START);
         gtk_grid_attach(GTK_GRID(grid_), c.main, 0, rows_, 2, 1);
     } else {
-        c.label = label_for(title);
+        c.label = field_label(title);
         gtk_widget_set_name(c.label, widget_name(option, "-label").c_str());
         gtk_grid_attach(GTK_GRID(grid_), c.label, 0, rows_, 1, 1);
         gtk_grid_attach(GTK_GRID(grid_), field ? field : c.main, 1, rows_, 1, 1);

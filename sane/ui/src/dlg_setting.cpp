@@ -4,13 +4,13 @@
 
 #include "dlg_area.h"
 #include "dlg_gamma.h"
+#include "widgets.h"
 
 namespace jzsane::ui {
 namespace {
 
-GtkWidget* button(const char* text, const char* name, bool shown) {
-    GtkWidget* b = gtk_button_new_with_label(text);
-    gtk_widget_set_name(b, name);
+GtkWidget* button(const char* text, const char* name, GCallback clicked, void* data, bool shown) {
+    GtkWidget* b = named_button(text, name, clicked, data);
     if (!shown) gtk_widget_set_no_show_all(b, TRUE);
     return b;
 }
@@ -56,18 +56,13 @@ dlg_setting::dlg_setting(GtkWindow* owner, const sane_api_table& api, SANE_Handl
         page().add(n, *d);
     }
 
-    GtkWidget* ok = button("确定", "setting-ok", true);
-    GtkWidget* scan = button("扫描", "setting-scan", flag != 0);
-    GtkWidget* restore = button("恢复默认值", "setting-restore", restore_option_ != 0);
-    GtkWidget* help = button("帮助", "setting-help", help_option_ != 0);
-    g_signal_connect(ok, "clicked", G_CALLBACK(on_ok), this);
-    g_signal_connect(scan, "clicked", G_CALLBACK(on_scan), this);
-    g_signal_connect(restore, "clicked", G_CALLBACK(on_restore), this);
-    g_signal_connect(help, "clicked", G_CALLBACK(on_help), this);
-    GtkWidget* buttons = named(gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL), "setting-buttons");
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
-    gtk_box_set_spacing(GTK_BOX(buttons), 6);
-    for (GtkWidget* b : {help, restore, scan, ok}) gtk_container_add(GTK_CONTAINER(buttons), b);
+    GtkWidget* ok = button("确定", "setting-ok", G_CALLBACK(on_ok), this, true);
+    GtkWidget* buttons =
+        button_row("setting-buttons",
+                   {button("帮助", "setting-help", G_CALLBACK(on_help), this, help_option_ != 0),
+                    button("恢复默认值", "setting-restore", G_CALLBACK(on_restore), this,
+                           restore_option_ != 0),
+                    button("扫描", "setting-scan", G_CALLBACK(on_scan), this, flag != 0), ok});
 
     GtkWidget* box = named(gtk_box_new(GTK_ORIENTATION_VERTICAL, 8), "setting-body");
     gtk_container_set_border_width(GTK_CONTAINER(box), 8);

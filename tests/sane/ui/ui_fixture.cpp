@@ -228,7 +228,8 @@ void click(GtkWidget* root, const char* name) {
 }
 
 void check_window(GtkWidget* window, const std::string& name) {
-    settle();
+    // Layout follows the frame clock; a few frames let it catch up with the last change.
+    wait_ms(100);
     ASSERT_TRUE(gtk_widget_get_mapped(window)) << name;
     const char* scale = getenv("GDK_SCALE");
     const std::string suffix =
