@@ -103,10 +103,8 @@ int scanner::handle_event(int event, void* data, unsigned int* len) {
         }
         case SANE_EVENT_SCAN_FINISHED:
             // The progress window shows the end and reports it itself.
-            if (post_progress(JZSANE_UI_POST_FINISHED, static_cast<const char*>(data),
-                              len && *len != 0)) {
-                finish_in_window_ = true;
-            } else {
+            if (!post_progress(JZSANE_UI_POST_FINISHED, static_cast<const char*>(data),
+                               len && *len != 0, true)) {
                 event_queue_.push(kEventFinished);
             }
             break;
@@ -229,15 +227,17 @@ void scanner::close_windows() {
 
 void scanner::destroy_progress() {
     void* progress = nullptr;
+    bool finish_unreported = false;
     {
         std::lock_guard<std::mutex> lock(windows_lock_);
         std::swap(progress, progress_window_);
+        std::swap(finish_unreported, finish_in_window_);
         progress_in_settings_ = false;
     }
     if (!progress) return;
     ui_->destroy(progress);
     // A window closed before it reported the end of the scan leaves that to the queue.
-    if (finish_in_window_.exchange(false)) event_queue_.push(kEventFinished);
+    if (finish_unreported) event_queue_.push(kEventFinished);
 }
 
 void scanner::destroy_settings() {
@@ -248,9 +248,11 @@ void scanner::destroy_settings() {
     settings_window_ = nullptr;
 }
 
-bool scanner::post_progress(unsigned int message, const char* text, int flag) {
+bool scanner::post_progress(unsigned int message, const char* text, int flag, bool scan_end) {
     std::lock_guard<std::mutex> lock(windows_lock_);
-    return progress_window_ && ui_->post(progress_window_, message, text, flag);
+    if (!progress_window_ || !ui_->post(progress_window_, message, text, flag)) return false;
+    if (scan_end) finish_in_window_ = true;
+    return true;
 }
 
 void scanner::window_event(int event, void* dialog, void* param) {

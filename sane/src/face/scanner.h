@@ -101,8 +101,11 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     static void clear_settings(void* param);
     void destroy_progress();
     void destroy_settings();
-    // Posts to the progress window; false without one or when it cannot take the message.
-    bool post_progress(unsigned int message, const char* text = nullptr, int flag = 0);
+    // Posts to the progress window; false without one or when it cannot take
+    // the message. scan_end: the driver's end of the scan, which the window
+    // reports back once shown.
+    bool post_progress(unsigned int message, const char* text = nullptr, int flag = 0,
+                       bool scan_end = false);
 
     const uint32_t id_;
     SANE_Handle handle_ = nullptr;
@@ -122,8 +125,9 @@ class scanner final : public ISaneInvoker, public refer, private wait_hooks {
     std::mutex windows_lock_;
     void* progress_window_ = nullptr;  // guarded by windows_lock_ against the event threads
     bool progress_in_settings_ = false;
-    // The end of the scan went to the progress window, which has not reported it yet.
-    std::atomic<bool> finish_in_window_{false};
+    // The end of the scan went to the progress window, which has not reported
+    // it yet; guarded by windows_lock_.
+    bool finish_in_window_ = false;
 };
 
 }  // namespace jzsane::face

@@ -112,6 +112,22 @@ TEST_F(FaceWindows, TheCancelButtonStopsTheScan) {
     EXPECT_LT(pages, 10);
 }
 
+TEST_F(FaceWindows, AFailedStartShowsWhyInTheProgressWindowWhichThenClosesItself) {
+    open(kDeviceId + 2);  // no paper
+    ASSERT_TRUE(scanner_->show_progress(nullptr));
+    GtkWidget* window = find_toplevel("dlg_indicator");
+    ASSERT_NE(scanner_->start(), 0);
+    wait_ms(100);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "扫描结束");
+    GtkWidget* message = find(window, "progress-message");
+    EXPECT_TRUE(gtk_widget_get_visible(message));
+    EXPECT_NE(std::string(gtk_label_get_label(GTK_LABEL(message))).find("red"), std::string::npos);
+    // Its end report closes it instead of reaching the host.
+    wait_ms(3300);
+    EXPECT_EQ(find_toplevel("dlg_indicator"), nullptr);
+    EXPECT_EQ(scanner_->next_event(), 0);
+}
+
 TEST_F(FaceWindows, TheSettingsWindowSavesWhatTheUserSetsAndItsOkEndsTheWait) {
     open(kDeviceId);
     ASSERT_TRUE(scanner_->show_settings(nullptr, false, true));

@@ -13,12 +13,14 @@
 namespace ui_test {
 namespace {
 
-// Five duplex sheets per load; the slow device leaves time to cancel.
+// Five duplex sheets per load; the slow device leaves time to cancel; the
+// empty one cannot start.
 constexpr const char* kDevices = R"([
   {"name": "vs-dialogs", "vid": 12402, "pid": 1312, "speed": 0, "paper": 5, "reload": true,
    "source": {"kind": "generated", "paper": "A6"}},
   {"name": "vs-slow", "vid": 12402, "pid": 1313, "speed": 30, "paper": 50, "reload": true,
-   "source": {"kind": "generated", "paper": "A6"}}
+   "source": {"kind": "generated", "paper": "A6"}},
+  {"name": "vs-empty", "vid": 12402, "pid": 1314, "speed": 0, "paper": 0, "reload": false}
 ])";
 
 struct environment {
