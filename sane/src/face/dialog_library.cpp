@@ -21,8 +21,10 @@ std::string own_folder() {
 
 const jzsane_ui_functions* load() {
     const std::string path = own_folder() + JZSANE_UI_LIBRARY;
-    // Never closed: GTK cannot be unloaded once it ran.
+    // Never closed: GTK cannot be unloaded once it ran. Beside the backend
+    // first, then where the backend's own search path leads.
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) library = dlopen(JZSANE_UI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         log_printf(kLogWarning, "no dialogs: %s\n", dlerror());
         return nullptr;
