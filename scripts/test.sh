@@ -22,7 +22,11 @@ if [ "${1:-}" = "--tsan" ]; then
   exit 0
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: the sanitizer runtime's own record of dynamic TLS
+# misreads the blocks of the libraries the driver selector loads, and its leak
+# check then crashes at exit ("Tracer caught signal 11") in whichever test
+# program the memory layout happens to expose.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizers/lsan.supp}
 # Browser and node client tests run once, in the normal build; the sanitizer
