@@ -26,6 +26,54 @@ std::string FinishedText(int pages) {
     return text;
 }
 
+}  // namespace
+
+// One page at a time from the reading thread to the delivering one.
+class PageHandoff {
+  public:
+    // Waits for the slot to be free; false once the scan is stopped.
+    bool Put(Page& page, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> guard(lock_);
+        // The stop flag has no wake-up of its own here; a short wait notices it.
+        while (full_ && !stop) changed_.wait_for(guard, std::chrono::milliseconds(20));
+        if (stop) return false;
+        std::swap(slot_, page);
+        full_ = true;
+        changed_.notify_all();
+        return true;
+    }
+    // The next page; false once the reader has ended and every page is taken.
+    bool Take(Page& page) {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return full_ || done_; });
+        if (!full_) return false;
+        std::swap(page, slot_);
+        full_ = false;
+        changed_.notify_all();
+        return true;
+    }
+    void Finish(int fault) {
+        std::lock_guard<std::mutex> guard(lock_);
+        done_ = true;
+        fault_ = fault;
+        changed_.notify_all();
+    }
+    int Fault() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return fault_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Page slot_;
+    bool full_ = false;
+    bool done_ = false;
+    int fault_ = JZ_SCANNER_OK;
+};
+
+namespace {
+
 // Image format block of the format controls: bitmaps, uncompressed.
 constexpr jz_scanner_image_format kImageFormat{2, 0, 0, 0};
 
@@ -88,6 +136,7 @@ int BridgeSession::Start(int count) {
     stop_ = false;
     scanning_ = true;
     running_ = true;
+    reading_ = true;
     thread_ = std::thread([self = shared_from_this(), count, feeder] { self->Run(count, feeder); });
     return JZ_SCANNER_OK;
 }
@@ -121,8 +170,13 @@ void BridgeSession::Shutdown() {
         else
             finishing.join();
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     if (!sane_) return;
+    // Closed from inside one of its own events, the scan thread lives on
+    // (detached above); its reading thread ends at the cancel and must be
+    // out of SANE before the device goes.
+    if (!changed_.wait_for(guard, kStopWait, [this] { return !reading_; }))
+        vscanner::Log(2, "close of '%s': the reading thread did not end in time", name_.c_str());
     SaneGate gate(calls_);
     calls_.close(sane_);
     sane_ = nullptr;
@@ -141,9 +195,8 @@ void BridgeSession::Publish(const Page& page) {
     Events().Deliver(handle_, JZ_SCANNER_EVENT_IMAGE_OK, &payload, &size);
 }
 
-void BridgeSession::Run(int count, bool feeder) {
-    pthread_setname_np(pthread_self(), "jz-sane-scan");
-    Events().Text(handle_, JZ_SCANNER_EVENT_WORKING, kWorking);
+void BridgeSession::ReadPages(PageHandoff& handoff, int count, bool feeder) {
+    pthread_setname_np(pthread_self(), "jz-sane-read");
     int pages = 0;
     int fault = JZ_SCANNER_OK;
     PageReader reader(calls_, sane_, stop_);
@@ -160,7 +213,7 @@ void BridgeSession::Run(int count, bool feeder) {
             status = reader.Read(page);
             if (status == SANE_STATUS_GOOD) {
                 ++pages;
-                Publish(page);
+                if (!handoff.Put(page, stop_)) break;
                 if (!feeder || (count > 0 && pages >= count)) break;
                 continue;
             }
@@ -169,6 +222,28 @@ void BridgeSession::Run(int count, bool feeder) {
         break;
     }
     calls_.cancel(sane_);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        reading_ = false;
+        changed_.notify_all();
+    }
+    handoff.Finish(fault);
+}
+
+void BridgeSession::Run(int count, bool feeder) {
+    pthread_setname_np(pthread_self(), "jz-sane-scan");
+    Events().Text(handle_, JZ_SCANNER_EVENT_WORKING, kWorking);
+    PageHandoff handoff;
+    std::thread reading([this, &handoff, count, feeder] { ReadPages(handoff, count, feeder); });
+    int pages = 0;
+    Page page;
+    while (handoff.Take(page)) {
+        if (stop_) continue;
+        ++pages;
+        Publish(page);
+    }
+    reading.join();
+    const int fault = handoff.Fault();
     const bool cancelled = stop_;
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -2,9 +2,10 @@
 //
 // Two ways of scanning, chosen at each start by asking the host
 // (SUPPORT_ASYNC_IO):
-// - pages as events: a scan thread of the session's own starts SANE, reads
-//   every frame, delivers each page (IMAGE_OK) and, for a document feeder,
-//   goes on until SANE has no more documents; then SCAN_FINISHED;
+// - pages as events: a reading thread starts SANE, reads every frame and, for
+//   a document feeder, goes on until SANE has no more documents; it hands
+//   each page to the scan thread, which delivers it (IMAGE_OK) while the next
+//   page is read, and ends with SCAN_FINISHED;
 // - pages read by the host (a plain SANE front end through our backend):
 //   start, image info and reads pass straight to SANE, frame by frame.
 //
@@ -29,6 +30,9 @@
 
 namespace sanebridge {
 
+class PageHandoff;
+struct Page;
+
 class BridgeSession : public std::enable_shared_from_this<BridgeSession>,
                       public vscanner::ContractSession {
   public:
@@ -51,7 +55,8 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession>,
 
   private:
     void Run(int count, bool feeder);
-    void Publish(const struct Page& page);
+    void ReadPages(PageHandoff& handoff, int count, bool feeder);
+    void Publish(const Page& page);
 
     const SCANNERHANDLE handle_;
     const std::string name_;
@@ -65,6 +70,7 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession>,
     std::thread thread_;
     bool scanning_ = false;
     bool running_ = false;  // the scan thread has not finished Run yet
+    bool reading_ = false;  // the reading thread may still call SANE
     bool host_reads_ = false;
 };
 
