@@ -44,6 +44,16 @@ dlg_page::dlg_page(const device_port& port, const settings_recorder& recorder, p
     gtk_container_set_border_width(GTK_CONTAINER(grid_), 12);
 }
 
+dlg_page::~dlg_page() {
+    // The window outlives its pages by a moment: an edit losing the focus as
+    // it goes must not reach a control that is gone.
+    for (const auto& c : controls_) {
+        for (GtkWidget* widget : {c->main, c->value, c->extra}) {
+            if (widget) g_signal_handlers_disconnect_by_data(widget, c.get());
+        }
+    }
+}
+
 void dlg_page::add(int option, const SANE_Option_Descriptor& descriptor) {
     const char* title = trimmed_title(descriptor);
     int* area_slots[] = {&area_.left, &area_.top, &area_.right, &area_.bottom};

@@ -38,6 +38,7 @@ class dlg_page {
   public:
     dlg_page(const device_port& port, const settings_recorder& recorder, page_host& host,
              area_options& area);
+    ~dlg_page();
     dlg_page(const dlg_page&) = delete;
     dlg_page& operator=(const dlg_page&) = delete;
 
