@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import SCANHOST, sanitizer_build
+from conftest import SCANHOST
 from test_jzscan import JzScan, feeder
 from test_sane_scanimage import BACKEND
 
@@ -28,8 +28,6 @@ def test_no_window_library_is_linked(binary):
 @pytest.fixture
 def display():
     """A private virtual display; its number comes from Xvfb itself."""
-    if sanitizer_build():
-        pytest.skip("GTK's own allocations at exit are not ours to check")
     read, write = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
                                "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)

@@ -95,8 +95,7 @@ TEST_F(SettingsWindow, ShowsEveryGroupAsATabAndEveryOptionWithItsKindOfControlAn
                 break;
             case SANE_TYPE_STRING:
                 ASSERT_TRUE(GTK_IS_COMBO_BOX_TEXT(widget)) << title;
-                EXPECT_STREQ(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(widget)),
-                             text.data());
+                EXPECT_EQ(combo_text(widget), text.data());
                 break;
             default:
                 if (d->constraint_type == SANE_CONSTRAINT_RANGE) {

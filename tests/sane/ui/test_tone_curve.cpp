@@ -94,7 +94,7 @@ TEST_F(ToneCurveEditor, ShowsSchemesAndTheFourChannels) {
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i) {
         gtk_combo_box_set_active(channel, i);
-        names.push_back(gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(channel)));
+        names.push_back(combo_text(GTK_WIDGET(channel)));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"RGB", "红", "绿", "蓝"}));
     gtk_combo_box_set_active(channel, 0);

@@ -216,6 +216,13 @@ std::string entry_text(GtkWidget* root, const char* name) {
     return entry ? gtk_entry_get_text(GTK_ENTRY(entry)) : "";
 }
 
+std::string combo_text(GtkWidget* combo) {
+    gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+    const std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+}
+
 void set_entry(GtkWidget* root, const char* name, const char* text) {
     GtkWidget* entry = find(root, name);
     ASSERT_NE(entry, nullptr);

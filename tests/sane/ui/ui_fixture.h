@@ -29,6 +29,7 @@ GtkWidget* find_toplevel(const char* name);
 // The button showing that text; null when none.
 GtkWidget* find_labelled(GtkWidget* root, const char* label);
 std::string entry_text(GtkWidget* root, const char* name);
+std::string combo_text(GtkWidget* combo);
 void set_entry(GtkWidget* root, const char* name, const char* text);
 void click(GtkWidget* root, const char* name);
 
