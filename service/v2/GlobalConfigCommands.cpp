@@ -1,5 +1,8 @@
 #include "v2/GlobalConfigCommands.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/util/CodePage.h"
 #include "v2/ManagerV2.h"
 
@@ -8,18 +11,21 @@ namespace ver_2 {
 void HandleSetGlobalConfig(CommandContext& ctx) {
     GlobalConfig values;
     unsigned mask = 0;
+    std::vector<std::pair<const char*, GlobalConfigMask>> given;
     const cJSON* r = ctx.request;
     // Each key present with the right type joins the mask.
     auto text = [&](const char* key, GlobalConfigMask bit, std::string* out, bool path_text) {
         if (auto v = JsonString(r, key)) {
             *out = path_text ? Utf8ToSystem(*v) : *v;
             mask |= bit;
+            given.emplace_back(key, bit);
         }
     };
     auto number = [&](const char* key, GlobalConfigMask bit, int* out) {
         if (auto v = JsonInt(r, key)) {
             *out = *v;
             mask |= bit;
+            given.emplace_back(key, bit);
         }
     };
     text("file_save_path", kFileSavePath, &values.file_save_path, true);
@@ -31,6 +37,12 @@ void HandleSetGlobalConfig(CommandContext& ctx) {
     number("image_tiff_jpeg_quality", kImageTiffJpegQuality, &values.image_tiff_jpeg_quality);
     std::string err;
     int ret = ctx.manager.SetGlobalConfig(values, mask, &err);
+    // For a client that asked for reasons: the first member that was refused.
+    for (const auto& [key, bit] : given) {
+        if (ret == 0 || ValidGlobalConfig(values, bit)) continue;
+        ctx.bad_key = key;
+        break;
+    }
     SendReply(ctx, ret, err);
 }
 

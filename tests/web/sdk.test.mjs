@@ -27,7 +27,7 @@ async function openDevice(client) {
   await client.openDevice({ device_name: DEVICE.name });
 }
 
-describe('one service', () => {
+describe('one service', { timeout: 120000 }, () => {
   let host;
   let client;
   before(async () => {
@@ -134,7 +134,7 @@ describe('one service', () => {
   });
 });
 
-test('a page from a refused origin is told so; a service that is not there is not reachable', async () => {
+test('a page from a refused origin is told so; a service that is not there is not reachable', { timeout: 60000 }, async () => {
   const host = await new ScanHost().start();
   try {
     class FromElsewhere extends WebSocket {
@@ -153,7 +153,7 @@ test('a page from a refused origin is told so; a service that is not there is no
   await assert.rejects(nobody.connect(), (e) => e instanceof ConnectionError);
 });
 
-test('the client reconnects after the service restarts', async () => {
+test('the client reconnects after the service restarts', { timeout: 60000 }, async () => {
   const host = await new ScanHost().start();
   const client = await connect(options(host, { reconnect: true, retryDelayMs: 100, maxRetryDelayMs: 300 }));
   try {

@@ -392,8 +392,13 @@ export class ScanhostClient {
         await this._open();
         return this;
       } catch (error) {
+        // A refusal is final when it is seen twice: once could be a service
+        // that came up between the attempt and the probe that judged it.
+        if (error instanceof HandshakeRefusedError && lastError instanceof HandshakeRefusedError) {
+          lastError = error;
+          break;
+        }
         lastError = error;
-        if (error instanceof HandshakeRefusedError) break;
       }
     }
     this._wanted = false;
@@ -512,7 +517,8 @@ export class ScanhostClient {
   async _serviceAnswers() {
     if (typeof fetch !== 'function') return false;
     try {
-      await fetch(httpUrlOf(this.url), { mode: 'no-cors', cache: 'no-store' });
+      const signal = typeof AbortSignal.timeout === 'function' ? AbortSignal.timeout(3000) : undefined;
+      await fetch(httpUrlOf(this.url), { mode: 'no-cors', cache: 'no-store', signal });
       return true;
     } catch {
       return false;
@@ -532,10 +538,9 @@ export class ScanhostClient {
           this._emit('reconnect', { attempt });
           break;
         } catch (error) {
-          if (error instanceof HandshakeRefusedError) {
-            this._wanted = false;
-            this._emit('error', error);
-          }
+          // The origin was allowed before: a refusal now is a restart in
+          // progress or a changed setting, so it is reported and retried.
+          if (error instanceof HandshakeRefusedError) this._emit('error', error);
         }
       }
       this._reconnecting = null;
