@@ -6,7 +6,7 @@
 #   lib/systemd/user/scanhost.service             per-session user service
 #   share/scanhost/config.ini                     commented defaults, copied into a
 #                                                 user's configuration folder on first start
-#   share/scanhost/sdk/                           the JavaScript client SDK
+#   share/scanhost/web/                           the web app and the JavaScript SDK
 # Installed programs find each other through runpaths relative to their own
 # folder, so the tree can be installed under any prefix.
 include(GNUInstallDirs)

@@ -13,17 +13,10 @@
 #include "JzBase.h"
 #include "JzBaseStrings.h"
 #include "core/util/ConfigFiles.h"
+#include "core/util/InstalledData.h"
 #include "driver_choice.h"
 
 namespace {
-
-std::string ExecutableFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string path(buf, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -55,6 +48,13 @@ std::string ChosenDriver(const std::string& selector) {
     return path + (Exists(path) ? " (" : " (missing; ") + by + ")";
 }
 
+std::string WebFolder(const ConnectSettings& connect) {
+    const std::string folder =
+        connect.web_folder.empty() ? InstalledDataPath("web") : connect.web_folder;
+    char real[PATH_MAX];
+    return realpath(folder.c_str(), real) ? real : folder + " (missing)";
+}
+
 void PrintVersion() { std::printf("scanhost %s\n", SCANHOST_VERSION); }
 
 void PrintFile(const char* name, const char* holds) {
@@ -84,12 +84,13 @@ void PrintHelp() {
         "  configuration  %s\n"
         "  documents      %s\n"
         "  temporary      %s\n"
+        "  web app        %s\n"
         "  (chosen by SCANHOST_CONFIG_DIR, else XDG_CONFIG_HOME; SCANHOST_DOCUMENTS_DIR, else\n"
-        "  the XDG documents folder; TMPDIR)\n"
+        "  the XDG documents folder; TMPDIR; config.ini [connect] webFolder)\n"
         "\n"
         "Configuration files:\n",
         connect.host.c_str(), port, jzbase::ConfigPath().c_str(), jzbase::DocumentsPath().c_str(),
-        jzbase::TmpPath().c_str());
+        jzbase::TmpPath().c_str(), WebFolder(connect).c_str());
     PrintFile("config.ini", "protocol version, listening address and connection limits");
     PrintFile("config2.ini", "port, where and how pages are saved");
     PrintFile("config1.ini", "protocol version 1: settings per scanner");
@@ -123,10 +124,9 @@ constexpr Option kOptions[] = {
 }  // namespace
 
 std::string InstalledDefaultConfig() {
-    const std::string folder = ExecutableFolder();
-    if (folder.empty()) return {};
+    const std::string path = InstalledDataPath("config.ini");
     char real[PATH_MAX];
-    return realpath((folder + SCANHOST_DEFAULT_CONFIG).c_str(), real) ? real : std::string();
+    return !path.empty() && realpath(path.c_str(), real) ? real : std::string();
 }
 
 CommandLineResult HandleCommandLine(int argc, char** argv) {

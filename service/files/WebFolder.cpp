@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/util/InstalledData.h"
 #include "files/PathComponent.h"
 #include "jzutil/Text.h"
 #include "jzutil/UniqueFd.h"
@@ -79,14 +80,7 @@ bool ReadWhole(int fd, off_t size, std::string* out) {
 
 }  // namespace
 
-std::string DefaultWebFolder() {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    std::string path(exe, static_cast<size_t>(n));
-    size_t slash = path.find_last_of('/');
-    return path.substr(0, slash == std::string::npos ? 0 : slash) + "/../share/scanhost/web";
-}
+std::string DefaultWebFolder() { return InstalledDataPath("web"); }
 
 std::string WebFolderResponse(const HttpRequest& request, const std::string& folder) {
     const bool head = request.method == "HEAD";

@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import conftest
-from conftest import BUILD, SCANHOST, ScanHost, free_port, write_ini
+from conftest import BUILD, ROOT, SCANHOST, ScanHost, free_port, write_ini
 
 
 def run(*args, env=None):
@@ -41,6 +41,7 @@ def test_help_names_folders_files_and_driver_in_use(tmp_path):
     assert f"Scanner driver:  {build}/platform/scanner/libscanner-virtual.so (the default)" in text
     assert f"Driver selector: {build}/platform/scanner/libscanner.so" in text
     assert f"SANE backend:    {build}/sane/libsane-jzsane.so" in text
+    assert f"web app        {ROOT}/web\n" in text
     # asking is not using: nothing is created
     assert sorted(p.name for p in cfg.iterdir()) == ["config2.ini"] and not docs.exists()
 

@@ -102,6 +102,7 @@ def test_help_and_version_of_the_installed_scanhost(installed, home):
     assert f"SANE backend:    {lib}/sane/libsane-jzsane.so.1" in text
     assert f"{home}/.config/scanhost/config.ini" in text
     assert "copied on first start: /usr/share/scanhost/config.ini" in text
+    assert "web app        /usr/share/scanhost/web\n" in text
 
 
 def wait_port_free(port, timeout=60):
