@@ -74,12 +74,18 @@ def test_files_land_where_debian_expects_them(installed):
     listed = subprocess.run(["dpkg", "-L", "scanhost"], capture_output=True, text=True).stdout
     for path in ("/usr/bin/scanhost", f"/usr/lib/{ARCH}/sane/libsane-jzsane.so.1",
                  f"/usr/lib/{ARCH}/scanhost/libscanner.so",
-                 f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so", "/etc/sane.d/dll.d/jzsane",
+                 f"/usr/lib/{ARCH}/scanhost/libscanner-virtual.so",
+                 f"/usr/lib/{ARCH}/scanhost/libjzsane-dialogs.so", "/etc/sane.d/dll.d/jzsane",
                  "/usr/lib/systemd/user/scanhost.service", "/usr/share/scanhost/config.ini",
                  "/usr/share/scanhost/web/sdk/scanhost.js",
                  "/usr/share/scanhost/web/app/index.html"):
         assert path in listed.splitlines(), path
     assert Path("/etc/sane.d/dll.d/jzsane").read_text().split() == ["jzsane"]
+    # Every program and library finds what it links through the installed runpaths.
+    for path in listed.splitlines():
+        if Path(path).is_file() and Path(path).read_bytes()[:4] == b"\x7fELF":
+            out = subprocess.run(["ldd", path], capture_output=True, text=True).stdout
+            assert "not found" not in out and str(ROOT) not in out, f"{path}:\n{out}"
 
 
 def test_scanimage_lists_the_virtual_scanner_through_the_registration(installed, home):
