@@ -86,8 +86,43 @@ runScenario(async (browser) => {
   await page.click('[data-action="export"]');
   await waitFor(page, () => window.scanApp.lastExport && !window.scanApp.busy, 60000);
   result.export = await page.evaluate(() => window.scanApp.lastExport);
-  result.errors = await page.evaluate(() => window.scanApp.errors);
   await page.screenshot({ path: screenshot });
+
+  // The page tools, each on a selection made by clicking thumbnails.
+  const act = async (action, indexes, format) => {
+    for (const i of indexes) await page.click(`#grid .thumb[data-index="${i}"]`);
+    if (format) await page.select('#export-format', format);
+    const done = await page.evaluate(() => window.scanApp.actionsDone);
+    await page.click(`[data-action="${action}"]`);
+    await waitFor(page, (before) => window.scanApp.actionsDone > before, 120000, done);
+    const state = await page.evaluate(() => ({
+      count: window.scanApp.thumbs.length,
+      export: window.scanApp.lastExport && window.scanApp.lastExport.name,
+    }));
+    await page.evaluate(() => {
+      window.scanApp.selected.clear();
+      window.scanApp.lastExport = null;
+    });
+    return state;
+  };
+  result.tools = {
+    rotate: await act('rotate', [0]),
+    deskew: await act('deskew', [1]),
+    direction: await act('direction', [2]),
+    split: await act('split', [0]),
+    merge: await act('merge', [0, 1]),
+    delete: await act('delete', [3]),
+    tiff: await act('export', [0, 1], 'tif'),
+    zip: await act('export', [], 'zip'),
+  };
+  result.firstImageSize = await page.evaluate(async () => {
+    const { image_base64: image } = await window.scanClient.loadImage({ image_index: 0 });
+    const img = new Image();
+    img.src = image;
+    await img.decode();
+    return [img.naturalWidth, img.naturalHeight];
+  });
+  result.errors = await page.evaluate(() => window.scanApp.errors);
 
   // Leave by a link while a scan runs; the next page must get the service.
   await page.click('#scan');

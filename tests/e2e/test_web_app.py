@@ -34,6 +34,16 @@ def test_the_app_scans_reorders_and_exports(scanhost_factory, tmp_path):
     assert re.search(r"^Pages:\s+4$", info, re.M), info
     assert screenshot.stat().st_size > 10000
 
+    # 4 pages; the first split in two, then merged back with its other half
+    # (one tall page), one deleted; exports of a selection and of all.
+    counts = {name: step["count"] for name, step in result["tools"].items()}
+    assert counts == {"rotate": 4, "deskew": 4, "direction": 4, "split": 5, "merge": 4,
+                      "delete": 3, "tiff": 3, "zip": 3}, result["tools"]
+    assert result["tools"]["tiff"]["export"].endswith(".tif")
+    assert result["tools"]["zip"]["export"].endswith(".zip")
+    width, height = result["firstImageSize"]
+    assert height > 1.8 * width  # the merged halves of the turned page, one above the other
+
     second = result["secondPage"]
     assert not second["errors"] and result["secondsToScan"] < 20, result
     assert (second["scanButton"], second["resolutionLabel"]) == ("扫描", "分辨率")

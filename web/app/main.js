@@ -25,6 +25,7 @@ const app = {
   busy: 0,
   lastExport: null, // { name, dataUrl }
   errors: [],
+  actionsDone: 0, // page tools finished, failed ones included
 };
 window.scanApp = app;
 
@@ -491,12 +492,16 @@ function wireControls() {
     renderGrid();
   });
   for (const button of document.querySelectorAll('[data-action]')) {
-    button.addEventListener('click', () =>
-      run(async () => {
-        await ACTIONS[button.dataset.action]();
-        await refreshGrid();
-      }),
-    );
+    button.addEventListener('click', async () => {
+      await run(async () => {
+        try {
+          await ACTIONS[button.dataset.action]();
+        } finally {
+          await refreshGrid();
+        }
+      });
+      app.actionsDone += 1;
+    });
   }
   setUpDragging();
 }
