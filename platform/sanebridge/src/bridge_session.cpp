@@ -143,11 +143,12 @@ int BridgeSession::Start(int count) {
 
 int BridgeSession::Stop() {
     stop_ = true;
+    std::unique_lock<std::mutex> guard(lock_);
+    // Cancelled under the session lock: the device cannot be closed meanwhile.
     if (sane_) {
         PrepareThread(calls_);
         calls_.cancel(sane_);
     }
-    std::unique_lock<std::mutex> guard(lock_);
     changed_.notify_all();
     if (!thread_.joinable() || EventSink::InDelivery() ||
         thread_.get_id() == std::this_thread::get_id())
