@@ -6,6 +6,7 @@
 
 #include "core/PumpMessages.h"
 #include "core/net/RequestPolicy.h"
+#include "jzutil/Text.h"
 #include "v1/HttpServer.h"
 #include "v1/RestEndpoints.h"
 
@@ -15,6 +16,12 @@ namespace {
 
 // Requests that may wait for the service thread before reading pauses.
 constexpr int kMaxPendingRequests = 32;
+
+// Decoded paths may hold line breaks: they are written as %XX, so a request
+// cannot add lines of its own to the log.
+std::string ForLog(const std::string& text) {
+    return jzutil::PercentEscape(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
 
 }  // namespace
 
@@ -68,8 +75,9 @@ void HttpUser::RequestDone(size_t len) {
 }
 
 void HttpUser::HandleRequest(const HttpRequest& request, const std::vector<uint8_t>& body) {
-    JzBase_WriteInfo(8, "HttpUser: method=%s, path=%s, httpVersion=%s", request.method.c_str(),
-                     request.path.c_str(), request.version.c_str());
+    JzBase_WriteInfo(8, "HttpUser: method=%s, path=%s, httpVersion=%s",
+                     ForLog(request.method).c_str(), ForLog(request.path).c_str(),
+                     ForLog(request.version).c_str());
     std::optional<RestReply> reply = AnswerRestRequest(*http_server_->manager_v1(), request, body);
     if (reply) SendResponse(request, reply->body, reply->content_type);
 }

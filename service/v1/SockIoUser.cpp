@@ -48,6 +48,7 @@ SockIoUser::SockIoUser(SockIoServer* server, int32_t id, std::string peer_addres
 SockIoUser::~SockIoUser() {
     // After this no backend thread calls into this user.
     sockio_server_->manager_v1()->ClearReceivers(this, this);
+    SayServiceStopping();
     StopThread();
 }
 
@@ -71,12 +72,15 @@ bool SockIoUser::Handshake(const std::string& header) {
     if (!IsSocketIoUpgrade(request)) return false;
     std::string response =
         SwitchingProtocolsResponse(GetHeaderNoCase(request.headers, "Sec-WebSocket-Key"));
-    if (!Send(response.data(), response.size()) || !SendText(OpenPacket(NewSessionId())) ||
-        !SendText(kSocketIoConnect))
+    // Becoming the receiver is asked before the peer sees "40": whatever it,
+    // or anyone else, sends after that is handled after the switch.
+    MarkUpgraded();
+    if (!PostOwned(server()->pump(), UserUpgraded,
+                   std::make_unique<UserUpgradedMsg>(UserUpgradedMsg{server(), id()})))
         return false;
     HandshakeDone();
-    return PostOwned(server()->pump(), UserUpgraded,
-                     std::make_unique<UserUpgradedMsg>(UserUpgradedMsg{server(), id()}));
+    return Send(response.data(), response.size()) && SendText(OpenPacket(NewSessionId())) &&
+           SendText(kSocketIoConnect);
 }
 
 bool SockIoUser::OnMessage(std::vector<uint8_t>&& message) {

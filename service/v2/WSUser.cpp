@@ -55,13 +55,7 @@ WSUser::WSUser(WSServer* server, int32_t id, std::string peer_address, uint16_t 
       backlog_(kMaxPendingCommands, server->settings().max_message_bytes) {}
 
 WSUser::~WSUser() {
-    if (upgraded_) {
-        // The service stops: say so (RFC 6455 section 7.4.1), so that the
-        // page sees a clean close instead of a broken connection.
-        std::vector<uint8_t> bye = CloseFrame(1001, "service stopping");
-        BeginClose(bye.data(), bye.size(), true);
-        JoinThread();
-    }
+    SayServiceStopping();
     StopThread();
     if (!active_) return;
     // A client that goes away takes the device layer with it: the scan
@@ -99,9 +93,9 @@ bool WSUser::Handshake(const std::string& header) {
     std::string key = GetHeader(request.headers, "Sec-WebSocket-Key");
     if (key.empty()) return false;
     std::string response = SwitchingProtocolsResponse(key);
+    MarkUpgraded();  // before the peer can see the answer
     if (!Send(response.data(), response.size())) return false;
     HandshakeDone();
-    upgraded_ = true;
     // Commands posted after this message find the decision made.
     return PostOwned(server()->pump(), UserUpgraded,
                      std::make_unique<UserUpgradedMsg>(UserUpgradedMsg{server(), id()}));

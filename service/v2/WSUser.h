@@ -67,7 +67,6 @@ class WSUser : public WebSocketUser,
     WSServer* ws_server_;
     // Commands posted and not yet handled.
     InputBacklog backlog_;
-    std::atomic<bool> upgraded_{false};
     bool active_ = false;  // service thread
 };
 

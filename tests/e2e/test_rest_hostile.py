@@ -51,6 +51,15 @@ def test_body_that_never_completes_is_dropped_without_holding_others(legacy_fact
         assert c.at_end(timeout=3)
 
 
+def test_a_path_cannot_add_lines_to_the_log(legacy_factory):
+    host = legacy_factory()
+    with RestClient(host.rest_port) as c:
+        c.send(b"GET /WebScan/x%0A2026-01-01%2000:00:00.000%20[8]%20forged%0D HTTP/1.1\r\n\r\n")
+        assert c.get("/WebScan/getSerialNumber?pid=a").data() == "a"
+    assert "path=/WebScan/x%0A2026-01-01 00:00:00.000 [8] forged%0D," in host.log()
+    assert not any(line.startswith("2026-01-01") for line in host.log().splitlines())
+
+
 def test_a_thousand_pipelined_requests_are_answered_in_order(legacy_factory):
     host = legacy_factory()
     with RestClient(host.rest_port) as c:

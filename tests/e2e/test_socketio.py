@@ -3,6 +3,7 @@ its refusals as raw bytes, engine.io pings, "scan" and "stop" with their
 answers and page order, receivers on the newest client, and a real
 socket.io-client 2.x run by node."""
 import json
+import signal
 import time
 
 import pytest
@@ -166,13 +167,21 @@ def test_pages_go_to_the_newest_client_and_stay_there_when_an_older_one_leaves(l
     first = SocketIoClient(host.sockio_port).open()
     with SocketIoClient(host.sockio_port) as second:
         second.open()
-        time.sleep(0.2)
         first.emit("scan", "{}")
         assert [second.wait_event("image")[1]["imageName"] for _ in range(2)] == ["1.jpg", "2.jpg"]
         second.wait_event("result")
         assert first.silent() and first.buf == b""
         first.close()
-        time.sleep(0.3)
+        time.sleep(0.3)  # the first one's departure reaches the service
         second.emit("scan", "{}")
         assert [second.wait_event("image")[1]["imageName"] for _ in range(2)] == ["3.jpg", "4.jpg"]
         second.wait_event("result")
+
+
+def test_service_stop_closes_the_channel_with_1001(legacy_factory):
+    host = legacy_factory(devices=[])
+    with SocketIoClient(host.sockio_port) as s:
+        s.open()
+        host.proc.send_signal(signal.SIGTERM)
+        assert s.read_close() == (1001, "service stopping")
+        assert host.proc.wait(timeout=10) == 0

@@ -48,3 +48,10 @@ bool WebSocketUser::SendTextFrame(const char* text, size_t len) {
     size_t head_len = WriteTextFrameHeader(len, head);
     return Send2(head, head_len, text, len);
 }
+
+void WebSocketUser::SayServiceStopping() {
+    if (!upgraded_) return;
+    std::vector<uint8_t> bye = CloseFrame(1001, "service stopping");
+    BeginClose(bye.data(), bye.size(), true);
+    JoinThread();
+}

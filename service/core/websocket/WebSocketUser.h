@@ -8,6 +8,7 @@
 // an answer (BeginClose) leaves only that answer to write.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ class WebSocketUser : public WebUser, protected FrameDecoder::Sink {
     bool SendTextFrame(const char* text, size_t len);
 
   protected:
+    // Connection thread: the upgrade was answered with 101; frames follow.
+    void MarkUpgraded() { upgraded_ = true; }
+    // Service thread, from a subclass destructor: an upgraded peer is told
+    // that the service stops (RFC 6455 section 7.4.1), so a page sees a clean
+    // close instead of a broken connection; waits for its answer at most the
+    // close time-out.
+    void SayServiceStopping();
     // Connection thread: the complete upgrade request. False ends the
     // connection at once; a refusal with an answer calls BeginClose and
     // returns true.
@@ -42,4 +50,5 @@ class WebSocketUser : public WebUser, protected FrameDecoder::Sink {
     HeaderBlockScanner scanner_;
     FrameDecoder decoder_;
     bool framing_ = false;
+    std::atomic<bool> upgraded_{false};
 };
