@@ -10,6 +10,7 @@ import pytest
 from conftest import SCANHOST
 from test_jzscan import JzScan, feeder
 from test_sane_scanimage import BACKEND
+from xdisplay import Display
 
 
 def linked_libraries(path):
@@ -27,16 +28,9 @@ def test_no_window_library_is_linked(binary):
 
 @pytest.fixture
 def display():
-    """A private virtual display; its number comes from Xvfb itself."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as numbers:
-        number = numbers.readline().strip()
-    yield f":{number}"
-    server.terminate()
-    server.wait(timeout=10)
+    """A private virtual display."""
+    with Display() as server:
+        yield server.name
 
 
 def window(display, title, timeout=20):

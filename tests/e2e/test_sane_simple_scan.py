@@ -16,7 +16,8 @@ import time
 import pytest
 
 from test_sane_scanimage import BACKEND, BUILD, SaneFrontEnd, device, sanitizer_preload
-from test_sane_xsane import Display, wait_for, wait_for_log
+from test_sane_xsane import wait_for_log
+from xdisplay import Display, wait_for
 
 pytestmark = pytest.mark.skipif(
     not all(shutil.which(tool) for tool in (

@@ -6,18 +6,16 @@ scans the whole range, and an area selected on it is what the scan gives.
 Skipped in sanitizer builds (the backend's C++ runs under them in the
 scanimage tests) and where xsane, Xvfb or xdotool is missing.
 """
-import os
-import random
 import re
 import shutil
 import subprocess
 import time
-from pathlib import Path
 from types import SimpleNamespace
 
 import pytest
 
 from test_sane_scanimage import BACKEND, BUILD, SaneFrontEnd, device, sanitizer_preload
+from xdisplay import Display, wait_for
 
 Image = pytest.importorskip("PIL.Image")
 ImageChops = pytest.importorskip("PIL.ImageChops")
@@ -40,61 +38,6 @@ ACQUIRE_PREVIEW = (88, 632)
 SELECTION = ((43, 67), (171, 131))
 AREA_EDGES = ("扫描区域左侧（mm）", "扫描区域右侧（mm）", "扫描区域上侧（mm）", "扫描区域下侧（mm）")
 MODES = ["24位彩色", "256级灰度", "黑白", "颜色自动识别"]  # the menu's order
-
-
-def wait_for(check, timeout=30, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = check()
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-class Display:
-    """A private Xvfb server."""
-
-    def __enter__(self):
-        # Other tests on this machine start X servers too, and the lowest free
-        # display is where they meet; a random high one that answers is ours.
-        for _ in range(5):
-            self.name = f":{random.randrange(300, 900)}"
-            self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24",
-                                          "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
-            socket = Path("/tmp/.X11-unix") / f"X{self.name[1:]}"
-            try:
-                wait_for(lambda: self.proc.poll() is not None or socket.exists(), timeout=10,
-                         what="Xvfb")
-            except AssertionError:
-                pass
-            if self.proc.poll() is None and self.xdotool("getdisplaygeometry", check=False):
-                return self
-            self.__exit__()
-        raise AssertionError("no Xvfb display answered")
-
-    def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(timeout=10)
-
-    def xdotool(self, *args, check=True):
-        result = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name},
-                                capture_output=True, text=True, timeout=30)
-        if check:
-            assert result.returncode == 0, result.stderr
-        return result.stdout.split()
-
-    def window(self, title_pattern):
-        """The visible window of that title (xsane rebuilds its windows when
-        options change)."""
-        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title_pattern,
-                                             check=False),
-                        what=f"window {title_pattern}")[-1]
-
-    def screenshot(self, path):
-        from PIL import ImageGrab
-        ImageGrab.grab(xdisplay=self.name).save(path)
 
 
 def wait_for_log(frontend, text, more_than=0, timeout=5):
