@@ -1,8 +1,10 @@
 // Windows bitmaps: uncompressed 1, 4, 8, 24 and 32 bits per pixel (and 16/32
 // with bit fields) are read; 1-bit, 8-bit grey and 24-bit are written.
+#include <algorithm>
 #include <cstring>
 
 #include "codecs.h"
+#include "file_io.h"
 
 namespace jzimgfmt {
 namespace {
@@ -150,7 +152,34 @@ bool ReadBmp(ByteView data, const LoadRequest& request, Loaded& out) {
     return true;
 }
 
-bool EncodeBmp(JzImage image, Bytes& out) {
+namespace {
+
+// Reverses the three bytes of each pixel (our RGB, the file's BGR). Each
+// pixel but the last moves as one 32-bit word whose fourth byte the next
+// pixel overwrites; the last is done byte by byte so that nothing past the
+// row is read or written.
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t width) {
+    uint32_t x = 0;
+    for (; x + 1 < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, src + x * 3, 4);
+        v = __builtin_bswap32(v) >> 8;
+        std::memcpy(dst + x * 3, &v, 4);
+    }
+    for (; x < width; ++x) {
+        dst[x * 3] = src[x * 3 + 2];
+        dst[x * 3 + 1] = src[x * 3 + 1];
+        dst[x * 3 + 2] = src[x * 3];
+    }
+}
+
+// Rows are converted into one reused buffer and written a block at a time:
+// a page never exists a second time in memory, and every write is large.
+constexpr uint64_t kBlockBytes = 1 << 20;
+
+}  // namespace
+
+bool WriteBmp(JzImage image, OutputFile& file) {
     JzImageInfo info = InfoOf(image);
     uint32_t bits = info.type == JZ_IMAGE_RGB ? 24 : info.type == JZ_IMAGE_GRAY ? 8 : 1;
     uint32_t palette_size = bits == 24 ? 0 : 1u << bits;
@@ -158,8 +187,8 @@ bool EncodeBmp(JzImage image, Bytes& out) {
     uint64_t offset = 14 + 40 + uint64_t{palette_size} * 4;
     uint64_t total = offset + row_bytes * info.height;
     if (total > 0xFFFFFFFFu) return false;
-    out.assign(total, 0);
-    uint8_t* p = out.data();
+    Bytes head(offset, 0);
+    uint8_t* p = head.data();
     p[0] = 'B';
     p[1] = 'M';
     Put32(p + 2, static_cast<uint32_t>(total));
@@ -180,19 +209,24 @@ bool EncodeBmp(JzImage image, Bytes& out) {
         uint8_t v = bits == 1 ? static_cast<uint8_t>(i == 0 ? 255 : 0) : static_cast<uint8_t>(i);
         std::memset(p + 54 + i * 4, v, 3);
     }
+    if (!file.Write(head.data(), head.size())) return false;
+
+    const uint64_t rows_per_block = std::max<uint64_t>(1, kBlockBytes / row_bytes);
+    Bytes block(std::min<uint64_t>(rows_per_block, info.height) * row_bytes);
     uint32_t used = static_cast<uint32_t>((uint64_t{info.width} * bits + 7) / 8);
-    for (uint32_t y = 0; y < info.height; ++y) {
-        const uint8_t* src = RowOf(image, info, info.height - 1 - y);
-        uint8_t* dst = p + offset + row_bytes * y;
-        if (bits != 24) {
-            std::memcpy(dst, src, used);
-            continue;
+    for (uint32_t y = 0; y < info.height;) {
+        const uint32_t rows =
+            static_cast<uint32_t>(std::min<uint64_t>(rows_per_block, info.height - y));
+        for (uint32_t r = 0; r < rows; ++r, ++y) {
+            const uint8_t* src = RowOf(image, info, info.height - 1 - y);
+            uint8_t* dst = block.data() + row_bytes * r;
+            if (bits == 24)
+                SwapRedBlue(src, dst, info.width);
+            else
+                std::memcpy(dst, src, used);
+            std::memset(dst + used, 0, row_bytes - used);
         }
-        for (uint32_t x = 0; x < info.width; ++x) {
-            dst[x * 3] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3];
-        }
+        if (!file.Write(block.data(), row_bytes * rows)) return false;
     }
     return true;
 }

@@ -56,7 +56,10 @@ struct JpegBytes {
 // Encoders of a whole image into memory. 1-bit images become grey in JPEG.
 bool EncodeJpeg(JzImage image, int quality, JpegBytes& out);
 bool EncodePng(JzImage image, Bytes& out);
-bool EncodeBmp(JzImage image, Bytes& out);
+
+class OutputFile;
+// The image as a BMP file, written row block by row block.
+bool WriteBmp(JzImage image, OutputFile& file);
 
 // Default and clamped save settings; TIFF compression 0 means the default.
 JzSaveOptions ResolveOptions(const JzSaveOptions* options);

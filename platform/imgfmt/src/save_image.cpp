@@ -24,8 +24,8 @@ bool SaveJpeg(JzImage image, const JzSaveOptions& options, const char* path) {
 }
 
 bool SaveBmp(JzImage image, const JzSaveOptions&, const char* path) {
-    Bytes bytes;
-    return SaveEncoded(EncodeBmp(image, bytes), bytes, path);
+    OutputFile file;
+    return file.Open(path) && WriteBmp(image, file) && file.Commit();
 }
 
 bool SavePng(JzImage image, const JzSaveOptions&, const char* path) {
