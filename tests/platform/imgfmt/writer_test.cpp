@@ -222,6 +222,63 @@ pugi::xml_node Find(pugi::xml_node node, const char* path) {
     return node.first_element_by_path(path);
 }
 
+// Every byte of a BMP: header, bottom-up rows in blue-green-red order, zero
+// row padding. Widths give each padding length and a lone pixel, and the wide
+// page spans several of the writer's blocks.
+TEST_F(Writers, BmpBytesAreExact) {
+    struct Case {
+        uint32_t w, h, type;
+    };
+    const Case cases[] = {{1, 3, JZ_IMAGE_RGB},  {2, 2, JZ_IMAGE_RGB}, {3, 2, JZ_IMAGE_RGB},
+                          {5, 3, JZ_IMAGE_GRAY}, {9, 2, JZ_IMAGE_BW},  {5000, 150, JZ_IMAGE_RGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " type " << c.type);
+        Image page = Synthetic(c.w, c.h, c.type, 200);
+        std::string path = PathOf("exact.bmp");
+        ASSERT_EQ(0, JzImgFmt_SaveImage(page.get(), 0, nullptr, path.c_str()));
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        auto u32 = [&](size_t at) {
+            return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t{file[at + 3]} << 24;
+        };
+        const uint32_t bits = c.type == JZ_IMAGE_RGB ? 24 : c.type == JZ_IMAGE_GRAY ? 8 : 1;
+        const uint32_t palette = bits == 24 ? 0 : 1u << bits;
+        const uint32_t row_bytes = (c.w * bits + 31) / 32 * 4;
+        const uint32_t offset = 54 + palette * 4;
+        ASSERT_EQ(size_t{offset} + row_bytes * c.h, file.size());
+        EXPECT_EQ('B', file[0]);
+        EXPECT_EQ('M', file[1]);
+        EXPECT_EQ(file.size(), u32(2));
+        EXPECT_EQ(0u, u32(6));
+        EXPECT_EQ(offset, u32(10));
+        EXPECT_EQ(40u, u32(14));
+        EXPECT_EQ(c.w, u32(18));
+        EXPECT_EQ(c.h, u32(22));
+        EXPECT_EQ(1u | bits << 16, u32(26));
+        EXPECT_EQ(0u, u32(30));
+        EXPECT_EQ(row_bytes * c.h, u32(34));
+        EXPECT_EQ(7874u, u32(38));  // 200 dpi in pixels per metre
+        EXPECT_EQ(7874u, u32(42));
+        EXPECT_EQ(palette, u32(46));
+        EXPECT_EQ(0u, u32(50));
+        for (uint32_t i = 0; i < palette; ++i) {
+            const uint32_t v = bits == 1 ? (i == 0 ? 255 : 0) : i;
+            ASSERT_EQ(v | v << 8 | v << 16, u32(54 + i * 4)) << "palette " << i;
+        }
+        const uint32_t used = (c.w * bits + 7) / 8;
+        for (uint32_t y = 0; y < c.h; ++y) {
+            const uint8_t* src = Row(page.get(), c.h - 1 - y);
+            const uint8_t* row = file.data() + offset + size_t{row_bytes} * y;
+            for (uint32_t i = 0; i < used; ++i) {
+                const uint8_t want = bits == 24 ? src[i - i % 3 + 2 - i % 3] : src[i];
+                ASSERT_EQ(want, row[i]) << "row " << y << " byte " << i;
+            }
+            for (uint32_t i = used; i < row_bytes; ++i)
+                ASSERT_EQ(0, row[i]) << "padding of row " << y;
+        }
+    }
+}
+
 TEST_F(Writers, OfdPackageIsCompleteAndEveryPageLoads) {
     std::string path = WriteDocument("doc.ofd");
     int error = 0;
