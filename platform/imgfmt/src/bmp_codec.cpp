@@ -175,7 +175,7 @@ void SwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t width) {
 
 // Rows are converted into one reused buffer and written a block at a time:
 // a page never exists a second time in memory, and every write is large.
-constexpr uint64_t kBlockBytes = 1 << 20;
+constexpr uint64_t kBlockBytes = 256 << 10;
 
 }  // namespace
 
