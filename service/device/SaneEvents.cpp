@@ -54,7 +54,7 @@ int DeliverSaneEvent(SANE_Handle, int event, void* data, unsigned int* len, void
     return 0;
 }
 
-JzImage CopySanePage(const sane_image& page) {
+jzutil::ImagePtr CopySanePage(const sane_image& page) {
     const SANE_Parameters& h = page.header;
     uint32_t type = h.format == SANE_FRAME_RGB                    ? JZ_IMAGE_RGB
                     : h.format == SANE_FRAME_GRAY && h.depth == 1 ? JZ_IMAGE_BW
@@ -64,5 +64,5 @@ JzImage CopySanePage(const sane_image& page) {
                      static_cast<uint32_t>(h.bytes_per_line), 1};
     JzImage image = nullptr;
     if (JzBase_CreateImageFromData(page.data, &info, nullptr, 0, 1, &image) != 0) return nullptr;
-    return image;
+    return jzutil::ImagePtr(image);
 }

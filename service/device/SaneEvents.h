@@ -8,6 +8,7 @@
 
 #include "JzBaseImage.h"
 #include "device/SaneApi.h"
+#include "jzutil/ImagePtr.h"
 
 enum class SaneNotice { kStatus, kError, kWorking };
 
@@ -31,5 +32,5 @@ class SaneEventSink {
 int DeliverSaneEvent(SANE_Handle handle, int event, void* data, unsigned int* len, void* sink);
 
 // A copy of the page as a grey (1 or 8 bits) or RGB image; null when the
-// payload describes no such page. The caller destroys it.
-JzImage CopySanePage(const sane_image& page);
+// payload describes no such page.
+jzutil::ImagePtr CopySanePage(const sane_image& page);

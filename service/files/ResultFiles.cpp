@@ -15,6 +15,7 @@
 #include "JzImgFmt.h"
 #include "core/util/FileMove.h"
 #include "files/OcrFiles.h"
+#include "jzutil/UniqueFd.h"
 
 namespace ver_2 {
 
@@ -173,11 +174,10 @@ int DecodeBase64ToFile(const std::string& text, const std::string& path) {
     std::vector<char> bytes(size);
     if (JzBase_Base64Decode(text.data(), text.size(), bytes.data(), &size) != 0 || size == 0)
         return -1;
-    FILE* f = fopen(path.c_str(), "wbx");  // never over an existing file
-    if (!f) return -1;
-    bool ok = fwrite(bytes.data(), 1, size, f) == size;
-    ok = fclose(f) == 0 && ok;
-    if (!ok) {
+    // Never over an existing file, and one that exists is not removed either.
+    jzutil::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.Valid()) return -1;
+    if (!jzutil::WriteAllAndClose(std::move(fd), bytes.data(), size)) {
         JzBase_DeleteFile(path.c_str());
         return -1;
     }

@@ -1,9 +1,9 @@
 #include "files/StoredImageFiles.h"
 
-#include <cstdio>
+#include <fcntl.h>
+
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "JzBase.h"
 #include "JzBaseImage.h"
@@ -11,15 +11,12 @@
 #include "JzImgProc.h"
 #include "core/util/TempFile.h"
 #include "files/ResultFiles.h"
+#include "jzutil/ImagePtr.h"
+#include "jzutil/UniqueFd.h"
 
 namespace ver_2 {
 
 namespace {
-
-struct ImageDeleter {
-    void operator()(JzImageObj* image) const { JzBase_DestroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<JzImageObj, ImageDeleter>;
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -29,10 +26,8 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
 }
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    jzutil::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return jzutil::WriteAllAndClose(std::move(fd), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -92,11 +87,11 @@ int MakeThumbnail(const std::string& path, std::vector<uint8_t>* thumb) {
     if (JzImgFmt_LoadImageCovering(path.c_str(), code, tw, th, JZ_IMAGE_KEEP, JZ_ORIGIN_TOP,
                                    &raw) != 0)
         return -1;
-    ImagePtr loaded(raw);
+    jzutil::ImagePtr loaded(raw);
     JzBase_GetImageInfo(loaded.get(), &info);
     JzImage made = nullptr;
     if (JzBase_CreateImage(tw, th, info.type, JZ_ORIGIN_TOP, &made) != 0) return -1;
-    ImagePtr small(made);
+    jzutil::ImagePtr small(made);
     if (JzImgProc_ResizeImage(loaded.get(), small.get(), 1) != 0) return -1;
     loaded.reset();
     TempFile out;

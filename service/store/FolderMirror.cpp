@@ -47,16 +47,14 @@ void FolderMirror::Write(int pos, const std::string& format, const uint8_t* data
     std::string name = FileName(pos, format), path = folder_ + name;
     bool ours = written_.count(name) != 0;
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (ours ? O_TRUNC : O_EXCL);
-    int fd = open(path.c_str(), flags, 0644);
-    if (fd < 0) {
+    jzutil::UniqueFd fd(open(path.c_str(), flags, 0644));
+    if (!fd.Valid()) {
         if (errno == EEXIST)
             JzBase_WriteInfo(8, "bound folder: %s is not a mirror file, left alone", path.c_str());
         written_.erase(name);
         return;
     }
-    bool ok = jzutil::WriteAll(fd, data, len);
-    ok = close(fd) == 0 && ok;
-    if (ok) {
+    if (jzutil::WriteAllAndClose(std::move(fd), data, len)) {
         written_.insert(name);
     } else {
         unlink(path.c_str());

@@ -1,5 +1,6 @@
 // The tools that cut or turn one page: split, clip, deskew, direction.
 #include "JzImgProc.h"
+#include "files/OcrFiles.h"
 #include "tools/ImageHandle.h"
 #include "tools/Tools.h"
 
@@ -72,12 +73,13 @@ int CorrectImageDirection(const ToolTarget& target, const std::string& path, std
     out->clear();
     ImageHandle image;
     if (!LoadImage(path, JZ_IMAGE_KEEP, &image)) return -1;
-    JzOCRMgr manager = nullptr;
-    if (JzImgProc_CreateOCRMgr(&manager) != 0 || !manager) return -1;
     int direction = JZ_DIRECTION_UPRIGHT;
-    // Detection that fails leaves the page as it is.
-    JzImgProc_ImageTextDirectOCR(manager, image.get(), &direction);
-    JzImgProc_DestroyOCRMgr(manager);
+    {
+        ver_2::OcrManagerPtr manager = ver_2::NewOcrManager();
+        if (!manager) return -1;
+        // Detection that fails leaves the page as it is.
+        JzImgProc_ImageTextDirectOCR(manager.get(), image.get(), &direction);
+    }
 
     JzImageInfo info{};
     JzBase_GetImageInfo(image.get(), &info);

@@ -6,6 +6,7 @@
 #include "JzBase.h"
 #include "core/util/CodePage.h"
 #include "files/ResultFiles.h"
+#include "jzutil/ZipPtr.h"
 #include "tools/Tools.h"
 
 namespace tools {
@@ -35,7 +36,8 @@ std::string FileNamePart(const std::string& path) {
 int WriteArchive(const std::string& staging, const std::vector<std::string>& paths,
                  const std::vector<std::string>& names) {
     int error = 0;
-    zip_t* archive = zip_open(SystemToUtf8(staging).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    jzutil::ZipPtr archive(
+        zip_open(SystemToUtf8(staging).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) return -1;
     int added = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -43,25 +45,17 @@ int WriteArchive(const std::string& staging, const std::vector<std::string>& pat
         if (!IsRegularFile(paths[i])) continue;
         std::string name = SystemToUtf8(names.empty() ? FileNamePart(paths[i]) : names[i]);
         if (!SafeEntryName(name)) continue;
-        zip_source_t* source = zip_source_file(archive, SystemToUtf8(paths[i]).c_str(), 0, 0);
+        zip_source_t* source = zip_source_file(archive.get(), SystemToUtf8(paths[i]).c_str(), 0, 0);
         if (!source) continue;
-        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) <
+            0) {
             zip_source_free(source);
             continue;
         }
         ++added;
     }
-    if (added == 0) {
-        zip_discard(archive);
-        return 0;
-    }
-    // A file that vanished or shrank since it was added fails the close;
-    // discarding then removes libzip's own temporary file.
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        return -1;
-    }
-    return added;
+    if (added == 0) return 0;
+    return jzutil::CloseZip(std::move(archive)) ? added : -1;
 }
 
 }  // namespace

@@ -132,23 +132,21 @@ int SavePage(JzImage image, const std::string& folder, const std::string& name) 
 int WritePageBytes(const std::string& path, const void* data, size_t size) {
     const size_t slash = path.rfind('/');
     const std::string staging = StagingPath(path.substr(0, slash + 1), path.substr(slash + 1));
-    const int fd = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    bool ok = jzutil::WriteAll(fd, data, size);
-    ok = close(fd) == 0 && ok;  // a failed close can mean lost data, so it counts
-    if (!ok) {
+    jzutil::UniqueFd fd(open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.Valid()) return -1;
+    if (!jzutil::WriteAllAndClose(std::move(fd), data, size)) {
         std::remove(staging.c_str());
         return -1;
     }
     return Promote(staging, path) ? 0 : -1;
 }
 
-JzImage LoadPage(const std::string& folder, const std::string& name) {
+jzutil::ImagePtr LoadPage(const std::string& folder, const std::string& name) {
     if (folder.empty() || !IsSinglePathComponent(name)) return nullptr;
     JzImage image = nullptr;
     if (JzImgFmt_LoadImage((folder + name).c_str(), 0, nullptr, JZ_IMAGE_RGB, 1, &image) != 0)
         return nullptr;
-    return image;
+    return jzutil::ImagePtr(image);
 }
 
 std::string Base64(const void* data, size_t size) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "JzBaseImage.h"
+#include "jzutil/ImagePtr.h"
 
 namespace ver_1 {
 
@@ -39,7 +40,7 @@ int SaveJpegPage(JzImage image, const std::string& folder, const std::string& na
 int WritePageBytes(const std::string& path, const void* data, size_t size);
 // A page of the folder as RGB; null when the name is no single component or
 // the file cannot be loaded.
-JzImage LoadPage(const std::string& folder, const std::string& name);
+jzutil::ImagePtr LoadPage(const std::string& folder, const std::string& name);
 
 // "data:image/jpeg;base64," + the image as JPEG; only the prefix when coding fails.
 std::string JpegDataUrl(JzImage image);

@@ -5,6 +5,7 @@
 
 #include "JzBase.h"
 #include "files/PathComponent.h"
+#include "jzutil/ImagePtr.h"
 #include "v1/ManagerV1.h"
 #include "v1/RestArgs.h"
 
@@ -15,18 +16,6 @@ namespace {
 // Positions and regions beyond this many are refused: a merge of more pages
 // than a client can have asked for sensibly is not worth the memory.
 constexpr size_t kMaxMergePages = 500;
-
-struct ImageOwner {
-    JzImage image = nullptr;
-    explicit ImageOwner(JzImage i) : image(i) {}
-    ~ImageOwner() {
-        if (image) JzBase_DestroyImage(image);
-    }
-    ImageOwner(ImageOwner&& other) noexcept : image(other.image) { other.image = nullptr; }
-    ImageOwner(const ImageOwner&) = delete;
-    ImageOwner& operator=(const ImageOwner&) = delete;
-    ImageOwner& operator=(ImageOwner&&) = delete;
-};
 
 JzImageInfo InfoOf(JzImage image) {
     JzImageInfo info{};
@@ -64,10 +53,10 @@ bool ManagerV1::GetImageByPid(const std::string& pid, ImageList* names,
     const ImageList list = ReadImageList(folder);
     JzBase_WriteInfo(16, "filePath=%s", folder.c_str());
     for (const auto& name : list) {
-        ImageOwner page(LoadPage(folder, name));
-        if (!page.image) continue;
+        jzutil::ImagePtr page = LoadPage(folder, name);
+        if (!page) continue;
         names->push_back(name);
-        urls->push_back(JpegDataUrl(page.image));
+        urls->push_back(JpegDataUrl(page.get()));
     }
     if (names->size() != list.size()) WriteImageList(folder, *names);
     return true;
@@ -86,8 +75,8 @@ bool ManagerV1::BookSort(const std::string& pid) {
 bool ManagerV1::GetImageByName(const std::string& pid, const std::string& image, std::string* url) {
     url->clear();
     if (scanning_) return false;
-    ImageOwner page(LoadPage(ImageFolder(pid), image));
-    if (page.image) *url = JpegDataUrl(page.image);
+    jzutil::ImagePtr page = LoadPage(ImageFolder(pid), image);
+    if (page.get()) *url = JpegDataUrl(page.get());
     return true;
 }
 
@@ -161,13 +150,13 @@ bool ManagerV1::MergeHorizontal(const std::string& pid, bool horizontal,
     if (positions.size() > kMaxMergePages) return true;
     const std::string folder = ImageFolder(pid);
     const ImageList list = ReadImageList(folder);
-    std::vector<ImageOwner> pages;
+    std::vector<jzutil::ImagePtr> pages;
     uint64_t width = 0, height = 0;
     for (int position : positions) {
         if (position < 0 || static_cast<size_t>(position) >= list.size()) continue;
-        ImageOwner page(LoadPage(folder, list[static_cast<size_t>(position)]));
-        if (!page.image) continue;
-        const JzImageInfo info = InfoOf(page.image);
+        jzutil::ImagePtr page = LoadPage(folder, list[static_cast<size_t>(position)]);
+        if (!page) continue;
+        const JzImageInfo info = InfoOf(page.get());
         width = horizontal ? width + info.width : std::max<uint64_t>(width, info.width);
         height = horizontal ? std::max<uint64_t>(height, info.height) : height + info.height;
         pages.push_back(std::move(page));
@@ -179,25 +168,25 @@ bool ManagerV1::MergeHorizontal(const std::string& pid, bool horizontal,
     if (JzBase_CreateImage(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                            JZ_IMAGE_RGB, 1, &merged_image) != 0)
         return true;
-    ImageOwner merged(merged_image);
+    jzutil::ImagePtr merged(merged_image);
     // A new image's pixels are whatever the memory held: areas no page covers
     // would otherwise show it to the client.
     uint8_t* pixels = nullptr;
-    const JzImageInfo merged_info = InfoOf(merged.image);
-    if (JzBase_GetImageData(merged.image, &pixels) == 0 && pixels)
+    const JzImageInfo merged_info = InfoOf(merged.get());
+    if (JzBase_GetImageData(merged.get(), &pixels) == 0 && pixels)
         std::fill(pixels, pixels + static_cast<size_t>(merged_info.stride) * merged_info.height,
                   0xFF);
     int32_t offset = 0;
     for (const auto& page : pages) {
-        const JzImageInfo info = InfoOf(page.image);
+        const JzImageInfo info = InfoOf(page.get());
         const int32_t w = static_cast<int32_t>(info.width), h = static_cast<int32_t>(info.height);
         const JzRect to =
             horizontal ? JzRect{offset, 0, offset + w, h} : JzRect{0, offset, w, offset + h};
-        if (!Blit(page.image, JzRect{0, 0, w, h}, merged.image, to)) return true;
+        if (!Blit(page.get(), JzRect{0, 0, w, h}, merged.get(), to)) return true;
         offset += horizontal ? w : h;
     }
-    *name = AppendPage(folder, merged.image);
-    if (!name->empty()) *url = JpegDataUrl(merged.image);
+    *name = AppendPage(folder, merged.get());
+    if (!name->empty()) *url = JpegDataUrl(merged.get());
     return true;
 }
 
@@ -207,9 +196,9 @@ bool ManagerV1::Split(const std::string& pid, const std::string& image, bool hor
     urls->clear();
     if (scanning_) return false;
     const std::string folder = ImageFolder(pid);
-    ImageOwner source(LoadPage(folder, image));
-    if (!source.image) return true;
-    const JzImageInfo info = InfoOf(source.image);
+    jzutil::ImagePtr source = LoadPage(folder, image);
+    if (!source) return true;
+    const JzImageInfo info = InfoOf(source.get());
     const int32_t w = static_cast<int32_t>(info.width), h = static_cast<int32_t>(info.height);
     // A split point on or outside the edge leaves one part empty: nothing to write.
     const int32_t at = horizontal ? x : y;
@@ -222,12 +211,12 @@ bool ManagerV1::Split(const std::string& pid, const std::string& image, bool hor
         if (JzBase_CreateImage(static_cast<uint32_t>(pw), static_cast<uint32_t>(ph), JZ_IMAGE_RGB,
                                1, &part_image) != 0)
             continue;
-        ImageOwner part(part_image);
-        if (!Blit(source.image, region, part.image, JzRect{0, 0, pw, ph})) continue;
-        const std::string name = AppendPage(folder, part.image);
+        jzutil::ImagePtr part(part_image);
+        if (!Blit(source.get(), region, part.get(), JzRect{0, 0, pw, ph})) continue;
+        const std::string name = AppendPage(folder, part.get());
         if (name.empty()) continue;
         names->push_back(name);
-        urls->push_back(JpegDataUrl(part.image));
+        urls->push_back(JpegDataUrl(part.get()));
     }
     return true;
 }

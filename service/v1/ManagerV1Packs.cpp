@@ -7,6 +7,7 @@
 #include "JzBase.h"
 #include "JzImgFmt.h"
 #include "files/PathComponent.h"
+#include "jzutil/ZipPtr.h"
 #include "v1/ManagerV1.h"
 
 namespace ver_1 {
@@ -38,10 +39,9 @@ bool WritePages(PackKind kind, const std::string& folder, const ImageList& list,
     if (family.open(path.c_str(), &writer) != 0 || !writer) return false;
     int written = 0;
     for (const auto& name : list) {
-        JzImage page = LoadPage(folder, name);
+        jzutil::ImagePtr page = LoadPage(folder, name);
         if (!page) continue;
-        if (family.add(writer, page, nullptr) == 0) ++written;
-        JzBase_DestroyImage(page);
+        if (family.add(writer, page.get(), nullptr) == 0) ++written;
     }
     family.close(writer);
     if (written == 0) JzBase_DeleteFile(path.c_str());
@@ -51,25 +51,21 @@ bool WritePages(PackKind kind, const std::string& folder, const ImageList& list,
 // Page files go in as they are, not decoded.
 bool WriteZip(const std::string& folder, const ImageList& list, const std::string& path) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    jzutil::ZipPtr archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) return false;
     int added = 0;
     for (const auto& name : list) {
         if (!IsSinglePathComponent(name)) continue;
-        zip_source_t* source = zip_source_file(archive, (folder + name).c_str(), 0, -1);
+        zip_source_t* source = zip_source_file(archive.get(), (folder + name).c_str(), 0, -1);
         if (!source) continue;
-        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+        if (zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) <
+            0)
             zip_source_free(source);
         else
             ++added;
     }
-    if (added == 0) {
-        zip_discard(archive);
-        JzBase_DeleteFile(path.c_str());
-        return false;
-    }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (added == 0 || !jzutil::CloseZip(std::move(archive))) {
+        archive.reset();
         JzBase_DeleteFile(path.c_str());
         return false;
     }

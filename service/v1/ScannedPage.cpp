@@ -9,17 +9,16 @@
 namespace ver_1 {
 
 int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredPage* out) {
-    JzImage image = CopySanePage(page);
+    jzutil::ImagePtr image = CopySanePage(page);
     if (!image) return -1;
     JzImageInfo info{};
-    JzBase_GetImageInfo(image, &info);
+    JzBase_GetImageInfo(image.get(), &info);
     if (info.type != JZ_IMAGE_RGB) {
         // Grey and black-and-white pages are stored as colour pages.
         JzImage rgb = nullptr;
-        const int converted = JzBase_CloneImage(image, JZ_IMAGE_RGB, 1, &rgb);
-        JzBase_DestroyImage(image);
-        if (converted != 0 || !rgb) return -1;
-        image = rgb;
+        const int converted = JzBase_CloneImage(image.get(), JZ_IMAGE_RGB, 1, &rgb);
+        image.reset(rgb);
+        if (converted != 0 || !image) return -1;
     }
 
     ImageList list = ReadImageList(where.folder);
@@ -27,11 +26,10 @@ int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredP
     out->path = where.folder + out->name;
     // A stored JPEG already is the data URL's JPEG: the page is coded once.
     const bool jpeg = where.format == "jpg" || where.format == "jpeg";
-    const int saved = jpeg ? SaveJpegPage(image, where.folder, out->name, &out->data_url)
-                           : SavePage(image, where.folder, out->name);
+    const int saved = jpeg ? SaveJpegPage(image.get(), where.folder, out->name, &out->data_url)
+                           : SavePage(image.get(), where.folder, out->name);
     if (saved != 0) {
         JzBase_WriteInfo(8, "scanned page %s could not be saved", out->name.c_str());
-        JzBase_DestroyImage(image);
         return -1;
     }
     auto at = list.end();
@@ -39,8 +37,7 @@ int StoreScannedPage(const sane_image& page, const PagePlacement& where, StoredP
     list.insert(at, out->name);
     WriteImageList(where.folder, list);
 
-    if (!jpeg) out->data_url = JpegDataUrl(image);
-    JzBase_DestroyImage(image);
+    if (!jpeg) out->data_url = JpegDataUrl(image.get());
     return 0;
 }
 

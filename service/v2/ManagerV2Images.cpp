@@ -2,11 +2,14 @@
 // order, and the folder mirror that follows every committed change.
 // Everything is checked before a transaction starts, so a refused command
 // leaves the batch as it was.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <set>
 
 #include "files/ResultFiles.h"
 #include "files/StoredImageFiles.h"
+#include "jzutil/UniqueFd.h"
 #include "store/ImageOrder.h"
 #include "v2/ManagerV2.h"
 
@@ -98,10 +101,8 @@ int ManagerV2::SaveImageToFile(int index, bool temp, std::string* path, std::str
     store::StoredImage image;
     if (id < 0 || !store::ReadImage(db_, current_batch_, id, &image)) return -1;
     auto write = [&](const std::string& staging) {
-        FILE* f = fopen(staging.c_str(), "wbx");
-        if (!f) return false;
-        bool ok = fwrite(image.image.data(), 1, image.image.size(), f) == image.image.size();
-        return fclose(f) == 0 && ok;
+        jzutil::UniqueFd fd(open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        return jzutil::WriteAllAndClose(std::move(fd), image.image.data(), image.image.size());
     };
     if (WriteResultFile(global_config(), temp, image.format, write, path) != 0) return -1;
     if (!temp) saved_files_.Add(*path);

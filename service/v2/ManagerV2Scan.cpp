@@ -115,7 +115,7 @@ void ManagerV2::OnScanEnded(const std::string& message, bool flag) {
 }
 
 void ManagerV2::OnPage(const sane_image& page) {
-    JzImage image = CopySanePage(page);
+    jzutil::ImagePtr image = CopySanePage(page);
     if (!image) return;
 
     bool check;
@@ -129,15 +129,15 @@ void ManagerV2::OnPage(const sane_image& page) {
         info.resolution = scan_dpi_;
         if (scan_side_known_) info.side = scan_duplex_ && info.number % 2 == 0 ? 'B' : 'F';
         if (scan_dpi_ > 0)
-            JzBase_SetImageResolution(image, static_cast<uint32_t>(scan_dpi_),
+            JzBase_SetImageResolution(image.get(), static_cast<uint32_t>(scan_dpi_),
                                       static_cast<uint32_t>(scan_dpi_));
     }
-    const bool blank = check && PageIsBlank(image);
+    const bool blank = check && PageIsBlank(image.get());
     {
         JzLockGuard guard(lock_);
         std::string path;
         errno = 0;
-        if (ver_2::SaveImageFile(config_, image, save_to_temp_, &path) == 0) {
+        if (ver_2::SaveImageFile(config_, image.get(), save_to_temp_, &path) == 0) {
             if (!save_to_temp_)
                 PostOwned(pump_, SaveFileAdded,
                           std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
@@ -146,7 +146,6 @@ void ManagerV2::OnPage(const sane_image& page) {
             ReportUnsavedPage(errno);
         }
     }
-    JzBase_DestroyImage(image);
 }
 
 void ManagerV2::ReportUnsavedPage(int error) {

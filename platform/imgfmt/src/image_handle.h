@@ -8,13 +8,11 @@
 
 #include "JzBaseImage.h"
 #include "JzImgFmt.h"
+#include "jzutil/ImagePtr.h"
 
 namespace jzimgfmt {
 
-struct ImageDeleter {
-    void operator()(JzImage image) const { JzBase_DestroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<JzImageObj, ImageDeleter>;
+using ImagePtr = jzutil::ImagePtr;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "JzBaseImage.h"
+#include "jzutil/ImagePtr.h"
 
 namespace jzimgproc {
 
-struct ImageDeleter {
-    void operator()(JzImage image) const { JzBase_DestroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<JzImageObj, ImageDeleter>;
+using ImagePtr = jzutil::ImagePtr;
 
 // The geometry of an image and its first row, read once per operation.
 struct ImageView {

@@ -147,9 +147,9 @@ bool JsonTextValid(const cJSON* node) {
 bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
                             std::string* text) {
     text->clear();
-    char* printed = cJSON_Print(object);
+    jzutil::JsonText printed(cJSON_Print(object));
     if (!printed) return false;
-    std::string_view all(printed);
+    std::string_view all(printed.get());
     // Formatted output ends with the empty value, a line break and the brace.
     constexpr std::string_view kEnd = "\"\"\n}";
     bool filled = false;
@@ -162,7 +162,6 @@ bool PrintFillingLastString(const cJSON* object, const std::function<int(std::st
     } else {
         text->assign(all);
     }
-    cJSON_free(printed);
     return filled;
 }
 

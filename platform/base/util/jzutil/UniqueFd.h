@@ -28,6 +28,9 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now and says whether the close succeeded: after a write, a failed
+    // close can mean lost data. True when nothing was open.
+    bool Close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
 
   private:
     int fd_ = -1;
@@ -44,6 +47,13 @@ inline bool WriteAll(int fd, const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Writes every byte into a freshly opened descriptor and closes it; true only
+// when the descriptor was open and both the writes and the close succeeded.
+inline bool WriteAllAndClose(UniqueFd fd, const void* data, size_t size) {
+    const bool ok = fd.Valid() && WriteAll(fd.Get(), data, size);
+    return fd.Close() && ok;
 }
 
 }  // namespace jzutil
