@@ -4,33 +4,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-int Socket::Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 void Socket::Shutdown() {
-    if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
-}
-
-void Socket::Close() {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
+    if (fd_.Valid()) shutdown(fd_.Get(), SHUT_RDWR);
 }
 
 long Socket::SendNow(const void* a, size_t a_len, const void* b, size_t b_len) {
@@ -39,7 +17,7 @@ long Socket::SendNow(const void* a, size_t a_len, const void* b, size_t b_len) {
     msg.msg_iov = iov;
     msg.msg_iovlen = b_len > 0 ? 2 : 1;
     for (;;) {
-        ssize_t n = sendmsg(fd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = sendmsg(fd_.Get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
@@ -48,7 +26,7 @@ long Socket::SendNow(const void* a, size_t a_len, const void* b, size_t b_len) {
 
 long Socket::ReceiveNow(void* buf, size_t len) {
     for (;;) {
-        ssize_t n = recv(fd_, buf, len, MSG_DONTWAIT);
+        ssize_t n = recv(fd_.Get(), buf, len, MSG_DONTWAIT);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? -2 : -1;
@@ -57,5 +35,5 @@ long Socket::ReceiveNow(void* buf, size_t len) {
 
 void Socket::SetNoDelay() {
     int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }

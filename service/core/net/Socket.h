@@ -5,23 +5,19 @@
 
 #include <cstddef>
 
+#include "jzutil/UniqueFd.h"
+
 class Socket {
   public:
     Socket() = default;
     explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() { Close(); }
-    Socket(Socket&& other) noexcept : fd_(other.Release()) {}
-    Socket& operator=(Socket&& other) noexcept;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
 
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int Release();
+    int fd() const { return fd_.Get(); }
+    bool valid() const { return fd_.Valid(); }
     // Wakes any thread blocked in recv/accept on this socket without closing
     // the descriptor, so the number cannot be reused while that thread runs.
     void Shutdown();
-    void Close();
+    void Close() { fd_.Reset(); }
     // Sends what the socket takes now without waiting, two pieces in one
     // system call (a frame header and its body leave together). Returns the
     // bytes taken (0 when the send buffer is full), -1 when the connection
@@ -34,5 +30,5 @@ class Socket {
     void SetNoDelay();
 
   private:
-    int fd_ = -1;
+    jzutil::UniqueFd fd_;
 };
