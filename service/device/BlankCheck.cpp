@@ -2,7 +2,7 @@
 
 #include "JzImgProc.h"
 
-namespace ver_2 {
+namespace device {
 
 // A page the check cannot judge counts as not blank, so it is never marked
 // by mistake.
@@ -11,4 +11,4 @@ bool PageIsBlank(JzImage image) {
     return JzImgProc_ImageBlankCheck(image, nullptr, &blank) == 0 && blank != 0;
 }
 
-}  // namespace ver_2
+}  // namespace device

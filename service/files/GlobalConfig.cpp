@@ -7,7 +7,7 @@
 #include "JzBaseStrings.h"
 #include "core/util/ConfigFiles.h"
 
-namespace ver_2 {
+namespace files {
 
 namespace {
 
@@ -124,4 +124,4 @@ int TiffCompressionCode(const std::string& name) {
     return 5;
 }
 
-}  // namespace ver_2
+}  // namespace files

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ver_2 {
+namespace files {
 
 struct GlobalConfig {
     std::string file_save_path;  // always ends with one '/'
@@ -39,4 +39,4 @@ int WriteGlobalConfigValue(const GlobalConfig& values, GlobalConfigMask member);
 // TIFF Compression tag value of a compression name: none 1, ccitt-g4 4, jpeg 7, else LZW 5.
 int TiffCompressionCode(const std::string& name);
 
-}  // namespace ver_2
+}  // namespace files

@@ -1,6 +1,6 @@
 #include "files/OcrFiles.h"
 
-namespace ver_2 {
+namespace files {
 
 OcrManagerPtr NewOcrManager() {
     JzOCRMgr manager = nullptr;
@@ -14,4 +14,4 @@ int WriteOcrFile(JzImage image, const std::string& path) {
     return JzImgProc_ImageOCRToFile(manager.get(), image, 0, path.c_str()) == 0 ? 0 : -1;
 }
 
-}  // namespace ver_2
+}  // namespace files

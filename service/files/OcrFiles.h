@@ -8,7 +8,7 @@
 #include "JzBaseImage.h"
 #include "JzImgProc.h"
 
-namespace ver_2 {
+namespace files {
 
 struct OcrManagerDeleter {
     void operator()(JzOCRMgr manager) const { JzImgProc_DestroyOCRMgr(manager); }
@@ -21,4 +21,4 @@ OcrManagerPtr NewOcrManager();
 // 0 when a document of the path's kind was written from the page.
 int WriteOcrFile(JzImage image, const std::string& path);
 
-}  // namespace ver_2
+}  // namespace files

@@ -17,7 +17,7 @@
 #include "files/OcrFiles.h"
 #include "jzutil/UniqueFd.h"
 
-namespace ver_2 {
+namespace files {
 
 namespace {
 
@@ -236,4 +236,4 @@ int AppendDataUrl(const std::string& path, std::string* out) {
     return 0;
 }
 
-}  // namespace ver_2
+}  // namespace files

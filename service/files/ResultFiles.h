@@ -9,7 +9,7 @@
 #include "JzBaseImage.h"
 #include "files/GlobalConfig.h"
 
-namespace ver_2 {
+namespace files {
 
 // prefix + (uuid | yyyymmddhhmmssmmm) + "." + ext in folder.
 std::string FormatSaveFileName(const std::string& folder, const GlobalConfig& config,
@@ -52,4 +52,4 @@ std::string FormatName(int format);
 int FormatOfName(const std::string& name);
 std::string Base64Text(const void* data, size_t len);
 
-}  // namespace ver_2
+}  // namespace files

@@ -14,7 +14,7 @@
 #include "jzutil/ImagePtr.h"
 #include "jzutil/UniqueFd.h"
 
-namespace ver_2 {
+namespace files {
 
 namespace {
 
@@ -107,4 +107,4 @@ int MakeThumbnailOfBytes(const std::vector<uint8_t>& bytes, std::vector<uint8_t>
     return MakeThumbnail(in.path(), thumb);
 }
 
-}  // namespace ver_2
+}  // namespace files

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ver_2 {
+namespace files {
 
 // Longest side of a thumbnail, in pixels.
 constexpr uint32_t kThumbnailSide = 240;
@@ -27,4 +27,4 @@ int MakeThumbnail(const std::string& path, std::vector<uint8_t>* thumb);
 // The same for a file given as bytes.
 int MakeThumbnailOfBytes(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* thumb);
 
-}  // namespace ver_2
+}  // namespace files

@@ -20,7 +20,7 @@ int MakeMultiImage(const ToolTarget& target, const std::vector<std::string>& pat
         return -1;
     if (static_cast<unsigned>(quality) > 100) return -1;
 
-    JzSaveOptions options{80, ver_2::TiffCompressionCode(compression), quality};
+    JzSaveOptions options{80, files::TiffCompressionCode(compression), quality};
     auto write = [&](const std::string& staging) {
         JzImageWriter writer = nullptr;
         if (JzImgFmt_OpenImageWriter(staging.c_str(), 0, &writer) != 0 || !writer) return false;
@@ -32,7 +32,7 @@ int MakeMultiImage(const ToolTarget& target, const std::vector<std::string>& pat
         }
         return JzImgFmt_CloseImageWriter(writer) == 0 && pages > 0;
     };
-    if (ver_2::WriteResultFile(target.config, target.temp, format, write, out) != 0) return -1;
+    if (files::WriteResultFile(target.config, target.temp, format, write, out) != 0) return -1;
     KeepOutput(target, *out);
     return 0;
 }

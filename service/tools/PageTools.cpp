@@ -75,7 +75,7 @@ int CorrectImageDirection(const ToolTarget& target, const std::string& path, std
     if (!LoadImage(path, JZ_IMAGE_KEEP, &image)) return -1;
     int direction = JZ_DIRECTION_UPRIGHT;
     {
-        ver_2::OcrManagerPtr manager = ver_2::NewOcrManager();
+        files::OcrManagerPtr manager = files::NewOcrManager();
         if (!manager) return -1;
         // Detection that fails leaves the page as it is.
         JzImgProc_ImageTextDirectOCR(manager.get(), image.get(), &direction);

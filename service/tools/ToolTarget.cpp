@@ -5,7 +5,7 @@
 namespace tools {
 
 int SaveResultImage(const ToolTarget& target, JzImage image, std::string* path) {
-    if (ver_2::SaveImageFile(target.config, image, target.temp, path) != 0) return -1;
+    if (files::SaveImageFile(target.config, image, target.temp, path) != 0) return -1;
     KeepOutput(target, *path);
     return 0;
 }

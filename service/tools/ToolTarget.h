@@ -12,7 +12,7 @@
 namespace tools {
 
 struct ToolTarget {
-    const ver_2::GlobalConfig& config;
+    const files::GlobalConfig& config;
     bool temp;
     SavedFiles& saved;
 };

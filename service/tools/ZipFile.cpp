@@ -72,7 +72,7 @@ int MakeZipFile(const ToolTarget& target, const std::vector<std::string>& paths,
     auto write = [&](const std::string& staging) {
         return WriteArchive(staging, paths, names) > 0;
     };
-    if (ver_2::WriteResultFile(target.config, target.temp, "zip", write, out) != 0) return -1;
+    if (files::WriteResultFile(target.config, target.temp, "zip", write, out) != 0) return -1;
     KeepOutput(target, *out);
     return 0;
 }

@@ -65,7 +65,7 @@ bool SendDataUrlReply(const CommandContext& ctx, const char* key, const std::str
     std::string text;
     if (!reply ||
         !PrintFillingLastString(
-            reply.get(), [&](std::string* out) { return AppendDataUrl(path, out); }, &text))
+            reply.get(), [&](std::string* out) { return files::AppendDataUrl(path, out); }, &text))
         return false;
     ctx.reply.SendText(text.data(), text.size());
     return true;

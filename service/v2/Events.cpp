@@ -54,7 +54,7 @@ JsonPtr ScanImageEvent(const ClientSession& session, const std::string& path, bo
                        const ScannedPageInfo& page) {
     const ScanRequest& scan = session.scan;
     std::string url;
-    if (scan.get_base64) EncodeDataUrl(path, &url);
+    if (scan.get_base64) files::EncodeDataUrl(path, &url);
     JsonPtr e = NewEvent("scan_image", scan.iden);
     if (scan.blank_check) cJSON_AddBoolToObject(e.get(), "is_blank", blank);
     if (scan.local_save)

@@ -9,37 +9,40 @@
 namespace ver_2 {
 
 void HandleSetGlobalConfig(CommandContext& ctx) {
-    GlobalConfig values;
+    files::GlobalConfig values;
     unsigned mask = 0;
-    std::vector<std::pair<const char*, GlobalConfigMask>> given;
+    std::vector<std::pair<const char*, files::GlobalConfigMask>> given;
     const cJSON* r = ctx.request;
     // Each key present with the right type joins the mask.
-    auto text = [&](const char* key, GlobalConfigMask bit, std::string* out, bool path_text) {
+    auto text = [&](const char* key, files::GlobalConfigMask bit, std::string* out,
+                    bool path_text) {
         if (auto v = JsonString(r, key)) {
             *out = path_text ? Utf8ToSystem(*v) : *v;
             mask |= bit;
             given.emplace_back(key, bit);
         }
     };
-    auto number = [&](const char* key, GlobalConfigMask bit, int* out) {
+    auto number = [&](const char* key, files::GlobalConfigMask bit, int* out) {
         if (auto v = JsonInt(r, key)) {
             *out = *v;
             mask |= bit;
             given.emplace_back(key, bit);
         }
     };
-    text("file_save_path", kFileSavePath, &values.file_save_path, true);
-    text("file_name_prefix", kFileNamePrefix, &values.file_name_prefix, true);
-    text("file_name_mode", kFileNameMode, &values.file_name_mode, false);
-    text("image_format", kImageFormat, &values.image_format, false);
-    number("image_jpeg_quality", kImageJpegQuality, &values.image_jpeg_quality);
-    text("image_tiff_compression", kImageTiffCompression, &values.image_tiff_compression, false);
-    number("image_tiff_jpeg_quality", kImageTiffJpegQuality, &values.image_tiff_jpeg_quality);
+    text("file_save_path", files::kFileSavePath, &values.file_save_path, true);
+    text("file_name_prefix", files::kFileNamePrefix, &values.file_name_prefix, true);
+    text("file_name_mode", files::kFileNameMode, &values.file_name_mode, false);
+    text("image_format", files::kImageFormat, &values.image_format, false);
+    number("image_jpeg_quality", files::kImageJpegQuality, &values.image_jpeg_quality);
+    text("image_tiff_compression", files::kImageTiffCompression, &values.image_tiff_compression,
+         false);
+    number("image_tiff_jpeg_quality", files::kImageTiffJpegQuality,
+           &values.image_tiff_jpeg_quality);
     std::string err;
     int ret = ctx.manager.SetGlobalConfig(values, mask, &err);
     // For a client that asked for reasons: the first member that was refused.
     for (const auto& [key, bit] : given) {
-        if (ret == 0 || ValidGlobalConfig(values, bit)) continue;
+        if (ret == 0 || files::ValidGlobalConfig(values, bit)) continue;
         ctx.bad_key = key;
         break;
     }
@@ -47,7 +50,7 @@ void HandleSetGlobalConfig(CommandContext& ctx) {
 }
 
 void HandleGetGlobalConfig(CommandContext& ctx) {
-    GlobalConfig c = ctx.manager.global_config();
+    files::GlobalConfig c = ctx.manager.global_config();
     JsonPtr results(cJSON_CreateObject());
     cJSON* o = results.get();
     cJSON_AddStringToObject(o, "file_save_path", SystemToUtf8(c.file_save_path).c_str());

@@ -11,7 +11,7 @@ const std::string& ErrorText() {
 }
 
 ManagerV2::ManagerV2(JzPump pump, SaneApi& sane)
-    : pump_(pump), config_(ReadGlobalConfig()), host_(sane, db_) {
+    : pump_(pump), config_(files::ReadGlobalConfig()), host_(sane, db_) {
     OpenStore();
 }
 
@@ -20,40 +20,40 @@ ManagerV2::~ManagerV2() {
     DeinitDevice(&ignored);
 }
 
-int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::string* err) {
+int ManagerV2::SetGlobalConfig(const files::GlobalConfig& values, unsigned mask, std::string* err) {
     *err = ErrorText();
-    if (!ValidGlobalConfig(values, mask)) {
+    if (!files::ValidGlobalConfig(values, mask)) {
         *err = Utf8ToSystem("参数错误");
         return -1;
     }
     JzLockGuard guard(lock_);
     bool written = true;
-    for (unsigned bit = kFileSavePath; bit <= kImageTiffJpegQuality; bit <<= 1) {
+    for (unsigned bit = files::kFileSavePath; bit <= files::kImageTiffJpegQuality; bit <<= 1) {
         if (!(mask & bit)) continue;
-        switch (static_cast<GlobalConfigMask>(bit)) {
-            case kFileSavePath:
-                config_.file_save_path = NormaliseSavePath(values.file_save_path);
+        switch (static_cast<files::GlobalConfigMask>(bit)) {
+            case files::kFileSavePath:
+                config_.file_save_path = files::NormaliseSavePath(values.file_save_path);
                 break;
-            case kFileNamePrefix:
+            case files::kFileNamePrefix:
                 config_.file_name_prefix = values.file_name_prefix;
                 break;
-            case kFileNameMode:
+            case files::kFileNameMode:
                 config_.file_name_mode = values.file_name_mode;
                 break;
-            case kImageFormat:
+            case files::kImageFormat:
                 config_.image_format = values.image_format;
                 break;
-            case kImageJpegQuality:
+            case files::kImageJpegQuality:
                 config_.image_jpeg_quality = values.image_jpeg_quality;
                 break;
-            case kImageTiffCompression:
+            case files::kImageTiffCompression:
                 config_.image_tiff_compression = values.image_tiff_compression;
                 break;
-            case kImageTiffJpegQuality:
+            case files::kImageTiffJpegQuality:
                 config_.image_tiff_jpeg_quality = values.image_tiff_jpeg_quality;
                 break;
         }
-        if (WriteGlobalConfigValue(config_, static_cast<GlobalConfigMask>(bit)) != 0)
+        if (files::WriteGlobalConfigValue(config_, static_cast<files::GlobalConfigMask>(bit)) != 0)
             written = false;
     }
     // The value is in use either way; the client learns that it will not
@@ -63,14 +63,14 @@ int ManagerV2::SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::s
     return 0;
 }
 
-GlobalConfig ManagerV2::global_config() const {
+files::GlobalConfig ManagerV2::global_config() const {
     JzLockGuard guard(lock_);
     return config_;
 }
 
 int ManagerV2::SaveImageFile(JzImage image, bool temp, std::string* path) {
     JzLockGuard guard(lock_);
-    return ver_2::SaveImageFile(config_, image, temp, path);
+    return files::SaveImageFile(config_, image, temp, path);
 }
 
 int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* path) {
@@ -79,10 +79,11 @@ int ManagerV2::DecodeDataUrl(const std::string& url, bool temp, std::string* pat
     if (comma == std::string::npos) return -1;
     std::string text = url.substr(comma + 1);
     auto decode = [&](const std::string& staging) {
-        return DecodeBase64ToFile(text, staging) == 0;
+        return files::DecodeBase64ToFile(text, staging) == 0;
     };
-    if (WriteResultFile(global_config(), temp, DataUrlExtension(url.substr(0, comma + 1)), decode,
-                        path) != 0)
+    if (files::WriteResultFile(global_config(), temp,
+                               files::DataUrlExtension(url.substr(0, comma + 1)), decode,
+                               path) != 0)
         return -1;
     if (!temp) saved_files_.Add(*path);
     return 0;

@@ -87,8 +87,8 @@ class ManagerV2 : public Manager, private SaneEventSink {
     // ---- global configuration
     // Validates every member selected by mask ("参数错误" when one is not
     // allowed, and nothing changes), then stores and writes each.
-    int SetGlobalConfig(const GlobalConfig& values, unsigned mask, std::string* err);
-    GlobalConfig global_config() const;
+    int SetGlobalConfig(const files::GlobalConfig& values, unsigned mask, std::string* err);
+    files::GlobalConfig global_config() const;
 
     // ---- result files
     // Any thread: writes the image in the configured format (under the lock).
@@ -207,7 +207,7 @@ class ManagerV2 : public Manager, private SaneEventSink {
 
     JzPump pump_;
     JzLockOwner lock_;
-    GlobalConfig config_;
+    files::GlobalConfig config_;
     Database db_;
     std::string current_batch_;
     SavedFiles saved_files_{db_};

@@ -39,14 +39,14 @@ bool HasRepeats(const std::vector<int>& indexes) {
 
 bool FromFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* format,
               std::vector<uint8_t>* thumb) {
-    return !path.empty() && ReadImageFile(path, bytes, format) == 0 &&
-           MakeThumbnail(path, thumb) == 0;
+    return !path.empty() && files::ReadImageFile(path, bytes, format) == 0 &&
+           files::MakeThumbnail(path, thumb) == 0;
 }
 
 bool FromDataUrl(const std::string& url, std::vector<uint8_t>* bytes, std::string* format,
                  std::vector<uint8_t>* thumb) {
-    return !url.empty() && DecodeImageDataUrl(url, bytes, format) == 0 &&
-           MakeThumbnailOfBytes(*bytes, thumb) == 0;
+    return !url.empty() && files::DecodeImageDataUrl(url, bytes, format) == 0 &&
+           files::MakeThumbnailOfBytes(*bytes, thumb) == 0;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int ManagerV2::GetImageThumbnailList(std::vector<std::pair<std::string, std::str
     std::vector<store::ThumbnailRow> rows;
     store::ListThumbnails(db_, current_batch_, &rows);
     for (const store::ThumbnailRow& row : rows)
-        list->emplace_back(row.tag, StoredDataUrl(row.format, row.thumb));
+        list->emplace_back(row.tag, files::StoredDataUrl(row.format, row.thumb));
     err->clear();
     return 0;
 }
@@ -89,7 +89,7 @@ int ManagerV2::LoadBatchImage(int index, std::string* tag, std::string* url, std
     store::StoredImage image;
     if (id < 0 || !store::ReadImage(db_, current_batch_, id, &image)) return -1;
     *tag = image.tag;
-    *url = StoredDataUrl(image.format, image.image);
+    *url = files::StoredDataUrl(image.format, image.image);
     err->clear();
     return 0;
 }
@@ -104,7 +104,7 @@ int ManagerV2::SaveImageToFile(int index, bool temp, std::string* path, std::str
         jzutil::UniqueFd fd(open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         return jzutil::WriteAllAndClose(std::move(fd), image.image.data(), image.image.size());
     };
-    if (WriteResultFile(global_config(), temp, image.format, write, path) != 0) return -1;
+    if (files::WriteResultFile(global_config(), temp, image.format, write, path) != 0) return -1;
     if (!temp) saved_files_.Add(*path);
     err->clear();
     return 0;

@@ -132,12 +132,12 @@ void ManagerV2::OnPage(const sane_image& page) {
             JzBase_SetImageResolution(image.get(), static_cast<uint32_t>(scan_dpi_),
                                       static_cast<uint32_t>(scan_dpi_));
     }
-    const bool blank = check && PageIsBlank(image.get());
+    const bool blank = check && device::PageIsBlank(image.get());
     {
         JzLockGuard guard(lock_);
         std::string path;
         errno = 0;
-        if (ver_2::SaveImageFile(config_, image.get(), save_to_temp_, &path) == 0) {
+        if (files::SaveImageFile(config_, image.get(), save_to_temp_, &path) == 0) {
             if (!save_to_temp_)
                 PostOwned(pump_, SaveFileAdded,
                           std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));

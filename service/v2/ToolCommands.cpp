@@ -96,9 +96,9 @@ void ReplyWithOutputs(const CommandContext& ctx, int ret, bool local_save,
             for (const std::string& path : outputs) {
                 std::string text;
                 if (keys.content_kind == Content::kDataUrl)
-                    EncodeDataUrl(path, &text);
+                    files::EncodeDataUrl(path, &text);
                 else
-                    EncodeFileBase64(path, &text);
+                    files::EncodeFileBase64(path, &text);
                 contents.push_back(std::move(text));
             }
         }
@@ -111,7 +111,7 @@ void ReplyWithOutputs(const CommandContext& ctx, int ret, bool local_save,
 template <typename Tool>
 void RunTool(CommandContext& ctx, const OutputKeys& keys, Tool tool) {
     bool local_save = LocalSave(ctx);
-    GlobalConfig config = ctx.manager.global_config();
+    files::GlobalConfig config = ctx.manager.global_config();
     tools::ToolTarget target{config, !local_save, ctx.manager.saved_files()};
     std::vector<std::string> outputs;
     int ret;

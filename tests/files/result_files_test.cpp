@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ver_2 {
+namespace files {
 namespace {
 
 std::string RunTool(const std::string& command) {
@@ -243,4 +243,4 @@ TEST_F(ResultFiles, Base64FileCoding) {
 }
 
 }  // namespace
-}  // namespace ver_2
+}  // namespace files

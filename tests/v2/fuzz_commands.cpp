@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     harness->TakeEvents();
     ver_2::ManagerV2& m = harness->manager();
     if (m.scanning()) m.OnScanFinished(m.current_scan());  // the pump would bring the scan's end
-    ver_2::GlobalConfig sandbox;
+    files::GlobalConfig sandbox;
     sandbox.file_save_path = harness->folder() + "/documents/";
-    ver_2::GlobalConfig now = m.global_config();
+    files::GlobalConfig now = m.global_config();
     std::string ignored;
     if (now.file_save_path != sandbox.file_save_path ||
         now.file_name_prefix != sandbox.file_name_prefix)
-        m.SetGlobalConfig(sandbox, ver_2::kFileSavePath | ver_2::kFileNamePrefix, &ignored);
+        m.SetGlobalConfig(sandbox, files::kFileSavePath | files::kFileNamePrefix, &ignored);
     return 0;
 }
