@@ -1,5 +1,8 @@
 #include "store/BatchStore.h"
 
+#include "JzBase.h"
+#include "JzBaseStrings.h"
+
 namespace store {
 
 bool ValidBatchName(const std::string& name) {
@@ -22,14 +25,21 @@ bool CreateBatchTables(Database& db, const std::string& name) {
            Statement(db.handle(), "insert into table_ (name) values (?)").Bind(1, name).Run();
 }
 
-}  // namespace
-
+// These fail harmlessly when the tables are there already.
 void CreateStoreTables(Database& db) {
-    // These fail harmlessly when the tables are there already.
     db.Exec("create table save_filenames (filename text)");
     db.Exec("create table device_params (name text, value_type text, value text)");
     if (db.Exec("create table table_ (id integer primary key autoincrement, name text)"))
         db.Transaction([&] { return CreateBatchTables(db, "default"); });
+}
+
+}  // namespace
+
+bool OpenBatchStore(Database& db, const std::string& folder) {
+    JzBase_DeleteFile((folder + "config2.db").c_str());
+    if (!db.Open(folder + "newConfig2.db")) return false;
+    CreateStoreTables(db);
+    return true;
 }
 
 bool ListBatches(Database& db, std::vector<std::string>* names) {
@@ -55,6 +65,15 @@ std::string NewestBatch(Database& db) {
 bool CreateBatch(Database& db, const std::string& name) {
     if (!ValidBatchName(name)) return false;
     return db.Transaction([&] { return CreateBatchTables(db, name); });
+}
+
+std::string CreateBatchWithNewName(Database& db) {
+    // Generated names rarely collide; a few attempts settle it.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = jzbase::Uuid().value_or("").substr(0, 6);
+        if (!name.empty() && CreateBatch(db, name)) return name;
+    }
+    return {};
 }
 
 bool DropBatch(Database& db, const std::string& name) {

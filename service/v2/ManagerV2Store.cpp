@@ -15,10 +15,8 @@ void ManagerV2::OpenStore() {
         JzBase_WriteInfo(8, "open database failed, no configuration folder %s", dir.c_str());
         return;
     }
-    JzBase_DeleteFile((dir + "config2.db").c_str());
-    if (db_.Open(dir + "newConfig2.db")) {
+    if (store::OpenBatchStore(db_, dir)) {
         JzBase_WriteInfo(8, "open database success");
-        store::CreateStoreTables(db_);
         current_batch_ = store::NewestBatch(db_);
     } else {
         JzBase_WriteInfo(8, "open database failed");
@@ -56,17 +54,11 @@ int ManagerV2::NewBatch(const std::string& name, std::string* created, std::stri
     *err = ErrorText();
     if (!db_.IsOpen()) return -1;
     std::string chosen = name;
-    if (name.empty()) {
-        // Generated names rarely collide; a few attempts settle it.
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            chosen = jzbase::Uuid().value_or("").substr(0, 6);
-            if (!chosen.empty() && store::CreateBatch(db_, chosen)) break;
-            chosen.clear();
-        }
-        if (chosen.empty()) return -1;
-    } else if (!store::CreateBatch(db_, chosen)) {
-        return -1;
-    }
+    if (name.empty())
+        chosen = store::CreateBatchWithNewName(db_);
+    else if (!store::CreateBatch(db_, name))
+        chosen.clear();
+    if (chosen.empty()) return -1;
     current_batch_ = chosen;
     if (mirror_.bound()) RefillBoundFolder();
     *created = chosen;
