@@ -71,6 +71,23 @@ bool SendDataUrlReply(const CommandContext& ctx, const char* key, const std::str
     return true;
 }
 
+void SendArrayReply(const CommandContext& ctx, const char* key,
+                    const std::function<void(std::string*)>& fill) {
+    JsonPtr results(cJSON_CreateObject());
+    cJSON_AddArrayToObject(results.get(), key);
+    JsonPtr reply = BuildReply(ctx, 0, std::move(results), {});
+    std::string text;
+    if (!reply || !PrintFillingLastArray(
+                      reply.get(),
+                      [&](std::string* out) {
+                          fill(out);
+                          return 0;
+                      },
+                      &text))
+        return;
+    ctx.reply.SendText(text.data(), text.size());
+}
+
 void SendReply(const CommandContext& ctx, int ret, const std::string& err) {
     SendReply(ctx, ret, nullptr, err);
 }

@@ -84,6 +84,11 @@ void SendReply(const CommandContext& ctx, int ret, const std::string& err);
 // encoded straight into the text sent. False, with nothing sent, when the file
 // cannot be encoded.
 bool SendDataUrlReply(const CommandContext& ctx, const char* key, const std::string& path);
+// Replies 0 with one result member, key: an array whose elements fill appends
+// to the text sent, printed as cJSON prints them there (objects' members three
+// tabs in, elements separated by ", ").
+void SendArrayReply(const CommandContext& ctx, const char* key,
+                    const std::function<void(std::string*)>& fill);
 
 // An event object: func, then iden when one is given; the caller adds its keys.
 JsonPtr NewEvent(const char* func, const std::optional<std::string>& iden);

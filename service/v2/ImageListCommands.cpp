@@ -41,15 +41,23 @@ void HandleGetImageThumbnailList(CommandContext& ctx) {
     std::vector<std::pair<std::string, std::string>> list;
     std::string err;
     int ret = ctx.manager.GetImageThumbnailList(&list, &err);
-    JsonPtr results(cJSON_CreateObject());
-    cJSON* array = cJSON_AddArrayToObject(results.get(), "image_thumbnail_list");
-    for (const auto& [tag, url] : list) {
-        cJSON* element = cJSON_CreateObject();
-        cJSON_AddStringToObject(element, "image_tag", tag.c_str());
-        cJSON_AddStringToObject(element, "image_base64", url.c_str());
-        cJSON_AddItemToArray(array, element);
-    }
-    SendReply(ctx, ret, std::move(results), err);
+    if (ret != 0) return SendReply(ctx, ret, err);
+    // A thousand thumbnails are some 20 MB of text: written straight into the
+    // reply rather than copied into a cJSON tree and printed from it.
+    SendArrayReply(ctx, "image_thumbnail_list", [&](std::string* out) {
+        size_t size = 0;
+        for (const auto& [tag, url] : list) size += tag.size() + url.size() + 64;
+        out->reserve(out->size() + size);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) *out += ", ";
+            // cJSON took the texts as C strings, ending at a NUL byte.
+            *out += "{\n\t\t\t\"image_tag\":\t\"";
+            AppendJsonEscaped(list[i].first.c_str(), true, out);
+            *out += "\",\n\t\t\t\"image_base64\":\t\"";
+            AppendJsonEscaped(list[i].second.c_str(), true, out);
+            *out += "\"\n\t\t}";
+        }
+    });
 }
 
 void HandleGetImageCount(CommandContext& ctx) {

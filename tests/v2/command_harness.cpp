@@ -198,6 +198,7 @@ JsonPtr CommandHarness::Call(const std::string& text) {
 std::vector<JsonPtr> CommandHarness::TakeEvents() { return std::exchange(events_, {}); }
 
 bool CommandHarness::SendText(const char* text, size_t len) {
+    last_reply_text_.assign(text, len);
     replies_.emplace_back(cJSON_ParseWithLength(text, len));
     return true;
 }

@@ -60,6 +60,8 @@ class CommandHarness : public ReplySink, public DeviceEventReceiver, public Scan
     std::vector<JsonPtr> Send(const std::string& text);
     // Runs a command that must answer exactly once; that reply.
     JsonPtr Call(const std::string& text);
+    // The last reply as the client received it.
+    const std::string& last_reply_text() const { return last_reply_text_; }
     // Events sent since the last call, then forgotten.
     std::vector<JsonPtr> TakeEvents();
 
@@ -80,6 +82,7 @@ class CommandHarness : public ReplySink, public DeviceEventReceiver, public Scan
     FakeSane sane_;
     std::unique_ptr<ManagerV2> manager_;
     std::vector<JsonPtr> replies_;
+    std::string last_reply_text_;
     std::vector<JsonPtr> events_;
 };
 

@@ -144,17 +144,41 @@ bool JsonTextValid(const cJSON* node) {
     return true;
 }
 
-bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
-                            std::string* text) {
+namespace {
+
+// The two-character escape of a byte ('n' for a line feed), 0 when it has none.
+char ShortEscape(unsigned char c, bool cjson_forms) {
+    switch (c) {
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case '\n':
+            return 'n';
+        case '\r':
+            return 'r';
+        case '\t':
+            return 't';
+        case '\b':
+            return cjson_forms ? 'b' : 0;
+        case '\f':
+            return cjson_forms ? 'f' : 0;
+        default:
+            return 0;
+    }
+}
+
+// Formatted output ends with the empty value (end: its two characters, a line
+// break and the brace); fill's text goes between the value's two characters.
+bool PrintFillingLast(const cJSON* object, std::string_view end,
+                      const std::function<int(std::string*)>& fill, std::string* text) {
     text->clear();
     jzutil::JsonText printed(cJSON_Print(object));
     if (!printed) return false;
     std::string_view all(printed.get());
-    // Formatted output ends with the empty value, a line break and the brace.
-    constexpr std::string_view kEnd = "\"\"\n}";
     bool filled = false;
-    if (all.size() >= kEnd.size() && all.substr(all.size() - kEnd.size()) == kEnd) {
-        const size_t head = all.size() - kEnd.size() + 1;  // up to the opening quote
+    if (all.size() >= end.size() && all.substr(all.size() - end.size()) == end) {
+        const size_t head = all.size() - end.size() + 1;  // up to the value's opening
         text->assign(all.substr(0, head));
         filled = fill(text) == 0;
         if (!filled) text->resize(head);
@@ -165,37 +189,40 @@ bool PrintFillingLastString(const cJSON* object, const std::function<int(std::st
     return filled;
 }
 
-std::string JsonEscape(std::string_view text) {
+}  // namespace
+
+bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
+                            std::string* text) {
+    return PrintFillingLast(object, "\"\"\n}", fill, text);
+}
+
+bool PrintFillingLastArray(const cJSON* object, const std::function<int(std::string*)>& fill,
+                           std::string* text) {
+    return PrintFillingLast(object, "[]\n}", fill, text);
+}
+
+void AppendJsonEscaped(std::string_view text, bool cjson_forms, std::string* out) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += ch;
-                }
+    size_t done = 0;  // bytes of text already appended
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out->append(text.substr(done, i - done));
+        done = i + 1;
+        if (const char e = ShortEscape(c, cjson_forms)) {
+            const char pair[] = {'\\', e};
+            out->append(pair, sizeof pair);
+        } else {
+            const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out->append(code, sizeof code);
         }
     }
+    out->append(text.substr(done));
+}
+
+std::string JsonEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendJsonEscaped(text, false, &out);
     return out;
 }

@@ -36,8 +36,12 @@ const cJSON* JsonObject(const cJSON* object, const char* key);
 // JsonTextValid refuses the value rather than reading part of it.
 JsonPtr ParseJsonKeepingNul(std::string_view text);
 bool IsValidUtf8(std::string_view text);
-// The text as the contents of a JSON string: '"', '\\' and control bytes
-// escaped, every other byte as it is.
+// Appends the text as the contents of a JSON string: '"', '\\' and control
+// bytes escaped, every other byte as it is. With cjson_forms, backspace and
+// form feed are written "\b" and "\f", as cJSON prints them; otherwise they
+// are "\u0008" and "\u000c", like the control bytes without a short form.
+void AppendJsonEscaped(std::string_view text, bool cjson_forms, std::string* out);
+// The same as a new text, without cJSON's forms.
 std::string JsonEscape(std::string_view text);
 // True when every member name and string value below node is valid UTF-8.
 bool JsonTextValid(const cJSON* node);
@@ -49,3 +53,8 @@ bool JsonTextValid(const cJSON* node);
 // returned; the text is complete either way (empty only without memory).
 bool PrintFillingLastString(const cJSON* object, const std::function<int(std::string*)>& fill,
                             std::string* text);
+// The same for an object whose last member is an empty array: fill appends
+// the elements as cJSON prints them there, so that a long list of large
+// texts is written once instead of copied through a tree.
+bool PrintFillingLastArray(const cJSON* object, const std::function<int(std::string*)>& fill,
+                           std::string* text);
