@@ -54,7 +54,9 @@ void HandleGetImageThumbnailList(CommandContext& ctx) {
             *out += "{\n\t\t\t\"image_tag\":\t\"";
             AppendJsonEscaped(list[i].first.c_str(), true, out);
             *out += "\",\n\t\t\t\"image_base64\":\t\"";
-            AppendJsonEscaped(list[i].second.c_str(), true, out);
+            // A stored data URL is a fixed prefix and Base64 text: nothing in
+            // it needs escaping.
+            *out += list[i].second;
             *out += "\"\n\t\t}";
         }
     });
