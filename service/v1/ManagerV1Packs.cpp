@@ -43,9 +43,14 @@ bool WritePages(PackKind kind, const std::string& folder, const ImageList& list,
         if (!page) continue;
         if (family.add(writer, page.get(), nullptr) == 0) ++written;
     }
-    family.close(writer);
-    if (written == 0) JzBase_DeleteFile(path.c_str());
-    return written > 0;
+    // The writers put most of a document on disk only when they finish, so a
+    // full disk shows itself here.
+    const bool finished = family.close(writer) == 0;
+    if (written == 0 || !finished) {
+        JzBase_DeleteFile(path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Page files go in as they are, not decoded.

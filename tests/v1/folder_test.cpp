@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +144,47 @@ TEST_F(FolderTest, ExchangeDeleteAndSave) {
     EXPECT_TRUE(manager_->DeleteAllImage(pid_));
     EXPECT_TRUE(List().empty());
     EXPECT_FALSE(Exists(folder_ + "1.jpg"));
+}
+
+// A file-size limit stands in for a full disk: writes past it fail.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*old_signal_)(int) = SIG_DFL;
+};
+
+TEST_F(FolderTest, APackThatDoesNotFitIsRefusedAndRemoved) {
+    ThreePages();
+    for (auto kind : {ver_1::PackKind::kPdf, ver_1::PackKind::kTiff, ver_1::PackKind::kOfd,
+                      ver_1::PackKind::kZip}) {
+        const std::string out = root_ + "/full-disk.pack";
+        ASSERT_TRUE(manager_->WritePack(kind, pid_, out));
+        const auto whole = std::filesystem::file_size(out);
+        std::filesystem::remove(out);
+        bool written = true;
+        {
+            // Room for part of the document: the first pages go in, the end does not.
+            FileSizeLimit limit(whole * 2 / 3);
+            written = manager_->WritePack(kind, pid_, out);
+        }
+        EXPECT_FALSE(written) << static_cast<int>(kind);
+        EXPECT_FALSE(Exists(out)) << static_cast<int>(kind);
+    }
 }
 
 TEST_F(FolderTest, PacksOpenInTheirReaders) {
