@@ -18,8 +18,7 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void UploadAndReply(const CommandContext& ctx, const std::string& local_path) {
-    const cJSON* request = ctx.request;
+int Upload(const cJSON* request, const std::string& local_path) {
     // Absent (or not a string): the local file's name; present but empty fails.
     std::optional<std::string> remote = JsonString(request, "remote_file_path");
     std::string remote_path = remote ? Utf8ToSystem(*remote) : "/" + FileName(local_path);
@@ -35,8 +34,17 @@ void UploadAndReply(const CommandContext& ctx, const std::string& local_path) {
     ftp.host = JsonString(request, "ftp_host").value_or("");
     ftp.port = JsonInt(request, "ftp_port").value_or(ftp.port);
 
-    int ret =
-        upload::UploadFile(local_path, remote_path, mode, http, ftp, upload::ReadUploadLimits());
+    return upload::UploadFile(local_path, remote_path, mode, http, ftp, upload::ReadUploadLimits());
+}
+
+// The copy is removed before the reply goes out, so a client that looks at the
+// temporary folder once it has its answer finds nothing left behind.
+int UploadTemporaryCopy(const cJSON* request, const std::string& path) {
+    TempFile copy(path);
+    return Upload(request, copy.path());
+}
+
+void Reply(const CommandContext& ctx, int ret) {
     SendReply(ctx, ret, ret == 0 ? std::string() : ErrorText());
 }
 
@@ -45,19 +53,18 @@ void UploadAndReply(const CommandContext& ctx, const std::string& local_path) {
 void HandleUploadImage(CommandContext& ctx) {
     std::string path, err;
     ctx.manager.SaveImageToFile(JsonInt(ctx.request, "image_index").value_or(0), true, &path, &err);
-    TempFile copy(path);
-    UploadAndReply(ctx, copy.path());
+    Reply(ctx, UploadTemporaryCopy(ctx.request, path));
 }
 
 void HandleUploadLocalFile(CommandContext& ctx) {
-    UploadAndReply(ctx, Utf8ToSystem(JsonString(ctx.request, "file_path").value_or("")));
+    Reply(ctx,
+          Upload(ctx.request, Utf8ToSystem(JsonString(ctx.request, "file_path").value_or(""))));
 }
 
 void HandleUploadImageBase64(CommandContext& ctx) {
     std::string path;
     ctx.manager.DecodeDataUrl(JsonString(ctx.request, "image_base64").value_or(""), true, &path);
-    TempFile copy(path);
-    UploadAndReply(ctx, copy.path());
+    Reply(ctx, UploadTemporaryCopy(ctx.request, path));
 }
 
 }  // namespace ver_2
