@@ -83,7 +83,6 @@ struct ScanFinishedMsg {
 
 struct SaveFileAddedMsg {
     Manager* manager;
-    std::string path;
 };
 
 // Posts the payload; on failure it is released here (with any socket it holds).

@@ -34,9 +34,12 @@ void SavedFiles::Store() {
     stored_ = store::StoreSavedFiles(db_, utf8);
 }
 
-void SavedFiles::Add(const std::string& path) {
-    paths_.push_back(path);
-    if (!stored_ || !store::AppendSavedFile(db_, SystemToUtf8(path))) Store();
+void SavedFiles::Add(const std::vector<std::string>& paths) {
+    paths_.insert(paths_.end(), paths.begin(), paths.end());
+    std::vector<std::string> utf8;
+    utf8.reserve(paths.size());
+    for (const std::string& path : paths) utf8.push_back(SystemToUtf8(path));
+    if (!stored_ || !store::AppendSavedFiles(db_, utf8)) Store();
 }
 
 int SavedFiles::Delete(const std::string& path) {

@@ -15,7 +15,8 @@ class SavedFiles {
     // Reads the table, keeps the entries that are still regular files and
     // rewrites the table to match.
     void Load();
-    void Add(const std::string& path);
+    void Add(const std::string& path) { Add(std::vector<std::string>{path}); }
+    void Add(const std::vector<std::string>& paths);
     // Deletes the file when it is on the list; -1 when it is not (only files
     // the service wrote may be deleted) or cannot be deleted.
     int Delete(const std::string& path);

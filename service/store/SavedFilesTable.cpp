@@ -2,22 +2,25 @@
 
 namespace store {
 
+namespace {
+
+bool InsertSavedFiles(Database& db, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (!Statement(db.handle(), "insert into save_filenames values (?)").Bind(1, path).Run())
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool StoreSavedFiles(Database& db, const std::vector<std::string>& paths) {
-    if (!db.IsOpen()) return false;
-    return db.Transaction([&] {
-        if (!db.Exec("delete from save_filenames")) return false;
-        for (const std::string& path : paths)
-            if (!Statement(db.handle(), "insert into save_filenames values (?)")
-                     .Bind(1, path)
-                     .Run())
-                return false;
-        return true;
+    return db.IsOpen() && db.Transaction([&] {
+        return db.Exec("delete from save_filenames") && InsertSavedFiles(db, paths);
     });
 }
 
-bool AppendSavedFile(Database& db, const std::string& path) {
-    return db.IsOpen() &&
-           Statement(db.handle(), "insert into save_filenames values (?)").Bind(1, path).Run();
+bool AppendSavedFiles(Database& db, const std::vector<std::string>& paths) {
+    return db.IsOpen() && db.Transaction([&] { return InsertSavedFiles(db, paths); });
 }
 
 bool RemoveSavedFile(Database& db, const std::string& path) {

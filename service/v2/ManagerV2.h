@@ -95,6 +95,9 @@ class ManagerV2 : public Manager, private SaneEventSink {
     int SaveImageFile(JzImage image, bool temp, std::string* path);
     int DecodeDataUrl(const std::string& url, bool temp, std::string* path);
     SavedFiles& saved_files() { return saved_files_; }
+    // Service thread: puts the pages scanned since the last call on the
+    // saved-files list, in one commit.
+    void ListScannedSaves();
 
     // ---- receivers (service thread; stored under the lock)
     void SetReceivers(DeviceEventReceiver* device, ScannedImageReceiver* image);
@@ -190,6 +193,8 @@ class ManagerV2 : public Manager, private SaneEventSink {
     void OnPage(const sane_image& page) override;
     // Lock held: logs a page that could not be written and tells the client.
     void ReportUnsavedPage(int error);
+    // Page path: a written page joins scanned_saves_.
+    void AddScannedSave(const std::string& path);
     void OnScanEnded(const std::string& message, bool failed) override;
     void OnAuthRequest(sane_auth_request& request) override;
     void NotifyDevice(DeviceEventKind kind, const std::string& text, bool flag);
@@ -238,6 +243,13 @@ class ManagerV2 : public Manager, private SaneEventSink {
     // the end-of-scan event reads it before it sets scan_finished_, so it
     // tags its ScanFinished message with the scan it ends.
     std::atomic<uint64_t> scan_id_{0};
+    // Pages written by the page path and not yet on the saved-files list,
+    // under their own lock: the service thread must not wait for a page
+    // being written. A page's scan_image event is posted after it joins
+    // them, so the list holds the page before the client hears of it; a
+    // fast scan gets one commit per group of pages rather than per page.
+    JzLockOwner scanned_saves_lock_;
+    std::vector<std::string> scanned_saves_;
 };
 
 }  // namespace ver_2

@@ -138,14 +138,31 @@ void ManagerV2::OnPage(const sane_image& page) {
         std::string path;
         errno = 0;
         if (files::SaveImageFile(config_, image.get(), save_to_temp_, &path) == 0) {
-            if (!save_to_temp_)
-                PostOwned(pump_, SaveFileAdded,
-                          std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this, path}));
+            if (!save_to_temp_) AddScannedSave(path);
             if (image_receiver_) image_receiver_->OnScannedImage(session_, path, blank, info);
         } else {
             ReportUnsavedPage(errno);
         }
     }
+}
+
+void ManagerV2::AddScannedSave(const std::string& path) {
+    JzLockGuard guard(scanned_saves_lock_);
+    // One message stands for every page that joins before it is handled.
+    if (scanned_saves_.empty() &&
+        !PostOwned(pump_, SaveFileAdded,
+                   std::make_unique<SaveFileAddedMsg>(SaveFileAddedMsg{this})))
+        return;
+    scanned_saves_.push_back(path);
+}
+
+void ManagerV2::ListScannedSaves() {
+    std::vector<std::string> paths;
+    {
+        JzLockGuard guard(scanned_saves_lock_);
+        paths.swap(scanned_saves_);
+    }
+    if (!paths.empty()) saved_files_.Add(paths);
 }
 
 void ManagerV2::ReportUnsavedPage(int error) {

@@ -59,7 +59,7 @@ void HandleScanFinished(const JzMsg* msg) {
 
 void HandleSaveFileAdded(const JzMsg* msg) {
     auto payload = TakePayload<SaveFileAddedMsg>(msg);
-    V2(payload->manager)->saved_files().Add(payload->path);
+    V2(payload->manager)->ListScannedSaves();
 }
 
 struct KindHandler {

@@ -201,6 +201,23 @@ def test_unplug_mid_scan_stops_it_and_closes_the_device(scanhost_factory):
         assert ws.command("start_scan")["ret"] == -1
 
 
+def test_each_page_is_listed_before_its_event_and_in_order(scanhost):
+    # Pages that arrive quickly join the saved-files list together, yet none
+    # may reach the client before it is stored.
+    seen = []
+    with scanhost.ws() as ws:
+        open_scanner(ws)
+        scanhost.scanner().paper(NAME, 12)
+        assert ws.command("start_scan")["ret"] == 0
+        for ev in iter(lambda: ws.wait_event_any(60), None):
+            if ev["func"] == "scan_end":
+                break
+            if ev["func"] == "scan_image":
+                seen.append(ev["image_path"])
+                assert saved_rows(scanhost)[:len(seen)] == seen
+    assert len(seen) == 12 and saved_rows(scanhost) == seen
+
+
 def test_disconnect_mid_scan_loses_no_acknowledged_page(scanhost_factory):
     host = scanhost_factory(devices=[SLOW])
     acknowledged = []
