@@ -15,22 +15,12 @@
 
 #include "JzImgFmt.h"
 #include "files/ResultFiles.h"
+#include "support/command_output.h"
 
 namespace fs = std::filesystem;
 
 namespace files {
 namespace {
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 class ResultFiles : public ::testing::Test {
   protected:
@@ -188,7 +178,7 @@ TEST_F(ResultFiles, SaveImageFileInEveryFormatIsReadByIndependentTools) {
         ASSERT_EQ(SaveImageFile(config_, image, false, &path), 0) << c.format;
         JzBase_DestroyImage(image);
         EXPECT_EQ(fs::path(path).extension(), std::string(".") + c.format);
-        std::string out = RunTool(std::string(c.tool) + " '" + path + "' 2>&1");
+        std::string out = testsupport::CommandOutput(std::string(c.tool) + " '" + path + "' 2>&1");
         EXPECT_NE(out.find(c.expect), std::string::npos)
             << c.format << "/" << c.compression << ": " << out;
         int code = 0;

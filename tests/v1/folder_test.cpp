@@ -7,6 +7,7 @@
 
 #include "JzImgFmt.h"
 #include "legacy_fixture.h"
+#include "support/command_output.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ class FolderTest : public LegacyTest {
     std::string pid_ = "Dev A";
     std::string folder_;
 };
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
 
 TEST_F(FolderTest, ListingPrunesNamesOfMissingFiles) {
     ThreePages();
@@ -194,14 +184,16 @@ TEST_F(FolderTest, PacksOpenInTheirReaders) {
     ThreePages();
     const std::string out = root_ + "/pack.";
     ASSERT_TRUE(manager_->WritePack(ver_1::PackKind::kPdf, pid_, out + "pdf"));
-    const std::string pdf = RunCommand("pdfinfo " + out + "pdf 2>&1");
+    const std::string pdf = testsupport::CommandOutput("pdfinfo " + out + "pdf 2>&1");
     const size_t pages = pdf.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << pdf;
     EXPECT_EQ(std::strtol(pdf.c_str() + pages + 6, nullptr, 10), 3) << pdf;
     ASSERT_TRUE(manager_->WritePack(ver_1::PackKind::kTiff, pid_, out + "tif"));
-    EXPECT_EQ(RunCommand("tiffinfo " + out + "tif 2>/dev/null | grep -c 'Image Width'"), "3\n");
+    EXPECT_EQ(
+        testsupport::CommandOutput("tiffinfo " + out + "tif 2>/dev/null | grep -c 'Image Width'"),
+        "3\n");
     ASSERT_TRUE(manager_->WritePack(ver_1::PackKind::kZip, pid_, out + "zip"));
-    const std::string zip = RunCommand("unzip -l " + out + "zip");
+    const std::string zip = testsupport::CommandOutput("unzip -l " + out + "zip");
     for (const char* name : {"1.jpg", "2.jpg", "3.jpg"})
         EXPECT_NE(zip.find(name), std::string::npos) << zip;
     ASSERT_TRUE(manager_->WritePack(ver_1::PackKind::kOfd, pid_, out + "ofd"));

@@ -91,15 +91,8 @@ bool BridgeSession::Scanning() {
 }
 
 int BridgeSession::GetParameter(int option, char* buffer, unsigned int* len) {
-    if (!len) return JZ_SCANNER_ERR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(lock_);
-    if (option == 0) {
-        *len = static_cast<unsigned int>(options_.Count());
-        return JZ_SCANNER_OK;
-    }
-    std::string json;
-    if (!options_.Json(option, json)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
-    return vscanner::CopyOptionJson(json, buffer, len);
+    return vscanner::AnswerOptionQuery(options_, option, buffer, len);
 }
 
 int BridgeSession::SetParameter(int option, void* value, unsigned int len) {

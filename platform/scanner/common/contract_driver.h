@@ -45,6 +45,20 @@ ContractDriver& TheDriver();
 // (or with one too small) 258 and the length needed, else 0 and the text.
 int CopyOptionJson(const std::string& json, char* buffer, unsigned int* len);
 
+// get_parameter over a driver's option table: option 0 asks for the number of
+// options, every other one for its JSON text. The caller holds the table's lock.
+template <class Options>
+int AnswerOptionQuery(const Options& options, int option, char* buffer, unsigned int* len) {
+    if (!len) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    if (option == 0) {
+        *len = static_cast<unsigned int>(options.Count());
+        return JZ_SCANNER_OK;
+    }
+    std::string json;
+    if (!options.Json(option, json)) return JZ_SCANNER_ERR_INVALID_PARAMETER;
+    return CopyOptionJson(json, buffer, len);
+}
+
 // A real value as hosts pass it: a double (8 bytes) or a float (4 bytes).
 bool ReadReal(const void* value, unsigned int len, double& out);
 

@@ -147,25 +147,11 @@ TEST_F(AreaEditor, DraggingInsideThePreviewMovesTheArea) {
     GtkWidget* preview = find(window, "area-preview");
     GtkAllocation box;
     gtk_widget_get_allocation(preview, &box);
-    auto send = [&](GdkEventType type, double x, double y) {
-        GdkEvent* event = gdk_event_new(type);
-        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(preview)));
-        if (type == GDK_MOTION_NOTIFY) {
-            event->motion.x = x;
-            event->motion.y = y;
-        } else {
-            event->button.button = 1;
-            event->button.x = x;
-            event->button.y = y;
-        }
-        gtk_widget_event(preview, event);
-        gdk_event_free(event);
-    };
     // The area is the paper's top-left quarter; its middle is a quarter in.
     const double x = box.width / 2.0 - 20, y = box.height / 2.0 - 30;
-    send(GDK_BUTTON_PRESS, x, y);
-    send(GDK_MOTION_NOTIFY, x + 20, y + 30);
-    send(GDK_BUTTON_RELEASE, x + 20, y + 30);
+    send_pointer(preview, GDK_BUTTON_PRESS, x, y);
+    send_pointer(preview, GDK_MOTION_NOTIFY, x + 20, y + 30);
+    send_pointer(preview, GDK_BUTTON_RELEASE, x + 20, y + 30);
     EXPECT_GT(std::strtod(entry_text(window, "area-left").c_str(), nullptr), 5);
     EXPECT_GT(std::strtod(entry_text(window, "area-top").c_str(), nullptr), 5);
     EXPECT_EQ(entry_text(window, "area-width"), "105.00");

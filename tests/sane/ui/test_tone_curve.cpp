@@ -130,27 +130,13 @@ TEST_F(ToneCurveEditor, AClickAddsAPointThatDragsAndOkWritesIt) {
     GtkWidget* area = find(window_, "gamma-curve");
     GtkAllocation box;
     gtk_widget_get_allocation(area, &box);
-    auto send = [&](GdkEventType type, double x, double y) {
-        GdkEvent* event = gdk_event_new(type);
-        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
-        if (type == GDK_MOTION_NOTIFY) {
-            event->motion.x = x;
-            event->motion.y = y;
-        } else {
-            event->button.button = 1;
-            event->button.x = x;
-            event->button.y = y;
-        }
-        gtk_widget_event(area, event);
-        gdk_event_free(event);
-    };
     // The middle of the curve area, then a drag upwards.
     const double x = box.width / 2.0, y = box.height / 2.0;
-    send(GDK_BUTTON_PRESS, x, y);
+    send_pointer(area, GDK_BUTTON_PRESS, x, y);
     const int input = std::stoi(entry_text(window_, "gamma-input"));
     EXPECT_NEAR(input, 128, 2);
-    send(GDK_MOTION_NOTIFY, x, y - 40);
-    send(GDK_BUTTON_RELEASE, x, y - 40);
+    send_pointer(area, GDK_MOTION_NOTIFY, x, y - 40);
+    send_pointer(area, GDK_BUTTON_RELEASE, x, y - 40);
     EXPECT_EQ(std::stoi(entry_text(window_, "gamma-input")), input);
     const int output = std::stoi(entry_text(window_, "gamma-output"));
     EXPECT_GT(output, 150);

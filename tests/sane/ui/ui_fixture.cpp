@@ -236,6 +236,21 @@ void click(GtkWidget* root, const char* name) {
     gtk_button_clicked(GTK_BUTTON(button));
 }
 
+void send_pointer(GtkWidget* widget, GdkEventType type, double x, double y) {
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    if (type == GDK_MOTION_NOTIFY) {
+        event->motion.x = x;
+        event->motion.y = y;
+    } else {
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+    }
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
 void check_window(GtkWidget* window, const std::string& name) {
     // Layout follows the frame clock; a few frames let it catch up with the last change.
     wait_ms(100);

@@ -32,6 +32,8 @@ std::string entry_text(GtkWidget* root, const char* name);
 std::string combo_text(GtkWidget* combo);
 void set_entry(GtkWidget* root, const char* name, const char* text);
 void click(GtkWidget* root, const char* name);
+// A left-button press, motion or release at (x, y) in the widget's window.
+void send_pointer(GtkWidget* widget, GdkEventType type, double x, double y);
 
 // The window's tree compared with tests/sane/ui/trees/<name>.tree, a PNG
 // of it in the build folder, and every label fully shown in a real font.
